@@ -1,0 +1,46 @@
+// brimlook-scan: look at what Brimlook sees, with the program's own code.
+#include <cstdio>
+#include <exception>
+#include <string>
+
+#include "scan_commands.h"
+
+namespace {
+
+const char* const kHelp =
+    "usage: brimlook-scan COMMAND ...\n"
+    "\n"
+    "  lookup TEXT [--db FILE]         look TEXT up in the cache file (default ./price_database.json)\n"
+    "  fetch [--api URL] [--db FILE]   download the price list once and write the cache file\n"
+    "  read [--db FILE] IMAGE X Y      read the item name at (X, Y) of a screenshot\n"
+    "  read [--db FILE] --list FILE    the same for every \"IMAGE X Y\" line of FILE\n"
+    "\n"
+    "Results are JSON lines on standard output; everything else goes to standard error.\n"
+    "Exit status: 0 success, 1 failure, 2 bad usage or an unreadable file.\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fputs(kHelp, stderr);
+        return 2;
+    }
+    const std::string command = argv[1];
+    if (command == "--help" || command == "-h" || command == "help") {
+        std::fputs(kHelp, stdout);
+        return 0;
+    }
+    Args args(argv + 2, argv + argc);
+    try {
+        if (command == "lookup") return scan_lookup(args);
+        if (command == "fetch") return scan_fetch(args);
+        if (command == "read") return scan_read(args);
+        throw UsageError("unknown command '" + command + "' (see brimlook-scan --help)");
+    } catch (const UsageError& e) {
+        std::fprintf(stderr, "brimlook-scan: %s\n", e.what());
+        return 2;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "brimlook-scan: %s\n", e.what());
+        return 1;
+    }
+}
