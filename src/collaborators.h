@@ -77,12 +77,15 @@ public:
     virtual void stop() = 0;  // returns at once
 };
 
+class ScannerControl;
+
 // Control window as the controller and the update checker use it.
 // Every call may come from any thread; widget work runs on the UI thread.
 class ControlWindow {
 public:
     virtual ~ControlWindow() = default;
     virtual QWidget* root() = 0;  // may be null (tests)
+    virtual void set_scanner(ScannerControl* scanner) = 0;
     virtual void start_scanner() = 0;
     virtual void stop_scanner() = 0;
     virtual void show_calibration_dialog() = 0;
@@ -90,6 +93,9 @@ public:
     virtual void update_stats(const std::string& item_name) = 0;
     virtual void update_ocr_scale() = 0;
     virtual void destroy() = 0;
+    // Runs the toolkit event loop on the calling (main) thread until the
+    // window is destroyed.
+    virtual void run() = 0;
 };
 
 // The controller as the control window uses it.
