@@ -76,7 +76,10 @@ int main(int argc, char** argv) {
     const auto cells = e2e::parse_layout(stash.out_lines());
 
     std::printf("demo: starting brimlook in %s\n", scratch.c_str());
-    e2e::Process brimlook({(bin / "brimlook").string()}, scratch);
+    // The demo's program talks to nobody: its requests go to a closed loopback port.
+    e2e::Process brimlook({(bin / "brimlook").string()}, scratch,
+                          {{"https_proxy", "http://127.0.0.1:9"}, {"http_proxy", "http://127.0.0.1:9"},
+                           {"HTTPS_PROXY", "http://127.0.0.1:9"}, {"no_proxy", ""}});
     brimlook.echo("");
     if (!brimlook.wait_for_line("[INFO] Hotkeys active", 60)) return fail("brimlook did not start");
 

@@ -1,0 +1,141 @@
+// Whole-program figures for the real brimlook on a private X server with the
+// real 4,099-item cache: start-up time, rest-to-tooltip latency, CPU while
+// scanning with the pointer still, and peak resident memory.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+#include "process.h"
+#include "scene.h"
+#include "xdriver.h"
+#include "xvfb.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double cpu_seconds(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string s((std::istreambuf_iterator<char>(in)), {});
+    const auto close = s.rfind(')');
+    std::istringstream rest(s.substr(close + 2));
+    std::string field;
+    double utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && rest >> field; ++i) {
+        if (i == 14) utime = std::stod(field);
+        if (i == 15) stime = std::stod(field);
+    }
+    return (utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+long peak_rss_kb(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    return -1;
+}
+
+double ms_since(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
+
+}  // namespace
+
+int main() {
+    const fs::path bin = BRIMLOOK_BUILD_DIR;
+    XvfbServer xvfb(1920, 1080);
+    xvfb.export_display();
+    char tmpl[] = "/tmp/brimlook-bench-XXXXXX";
+    const fs::path dir = mkdtemp(tmpl);
+
+    e2e::PriceApi api(e2e::read_text_file(BRIMLOOK_TEST_DATA "/api-answer.json"));
+    {
+        e2e::Process fetch({(bin / "brimlook-scan").string(), "fetch", "--api", api.url(), "--db",
+                            (dir / "price_database.json").string()});
+        if (fetch.wait_exit(120) != 0) return 1;
+    }
+    e2e::Process stash({(bin / "brimlook-practice").string(), "--layout", "--first", "200"});
+    if (!stash.wait_for_line("layout done", 30)) return 1;
+    const auto cells = e2e::parse_layout(stash.out_lines());
+    e2e::XDriver x(xvfb.display());
+
+    const e2e::Process::Env no_network = {{"https_proxy", "http://127.0.0.1:9"},
+                                          {"http_proxy", "http://127.0.0.1:9"},
+                                          {"HTTPS_PROXY", "http://127.0.0.1:9"},
+                                          {"no_proxy", ""}};
+    std::vector<double> startups;
+    for (int run = 0; run < 3; ++run) {
+        const auto t0 = Clock::now();
+        e2e::Process b({(bin / "brimlook").string()}, dir, no_network);
+        if (!b.wait_for_line("[INFO] Hotkeys active", 60)) return 1;
+        startups.push_back(ms_since(t0));
+        x.tap_key("F10");
+        b.wait_exit(15);
+    }
+    std::sort(startups.begin(), startups.end());
+
+    e2e::Process b({(bin / "brimlook").string()}, dir, no_network);
+    if (!b.wait_for_line("[INFO] Hotkeys active", 60)) return 1;
+    std::this_thread::sleep_for(500ms);
+    x.tap_key("F9");
+    b.wait_for_line("Brimlook started!", 10);
+
+    std::vector<double> latencies;
+    int missed = 0;
+    int picked = 0;
+    for (const auto& c : cells) {
+        if (c.x < 560 || c.x > 1220 || c.y < 200 || c.y > 880 || (c.col + 3 * c.row) % 5 != 0) continue;
+        if (++picked > 10) break;
+        const std::size_t from = b.out_lines().size();
+        x.glide_pointer(c.x, c.y);
+        const auto moved = Clock::now();
+        if (!b.wait_for_line("✓ ", 5, from)) {
+            ++missed;
+        } else {
+            // Mapped: the tooltip window is viewable.
+            for (int i = 0; i < 200; ++i) {
+                if (x.find_window([](const e2e::WindowInfo& w) {
+                        return w.viewable && w.title != "Brimlook v1.0" && w.title != "Brimlook practice stash";
+                    })) {
+                    latencies.push_back(ms_since(moved));
+                    break;
+                }
+                std::this_thread::sleep_for(5ms);
+            }
+        }
+        x.glide_pointer(c.x + 30, c.y + 150, 4);
+        std::this_thread::sleep_for(300ms);
+    }
+    std::sort(latencies.begin(), latencies.end());
+
+    // Pointer still over an empty spot: only the loop's idle cost remains.
+    x.glide_pointer(1700, 1000);
+    std::this_thread::sleep_for(2s);
+    const double cpu0 = cpu_seconds(b.pid());
+    std::this_thread::sleep_for(20s);
+    const double idle_cpu = (cpu_seconds(b.pid()) - cpu0) / 20.0 * 100.0;
+    const long rss = peak_rss_kb(b.pid());
+    x.tap_key("F10");
+    const auto st = b.wait_exit(15);
+
+    const auto median = [](const std::vector<double>& v) { return v.empty() ? -1.0 : v[v.size() / 2]; };
+    std::printf("\n| figure | measured | target |\n|---|---|---|\n");
+    std::printf("| start to \"[INFO] Hotkeys active\" (median of 3) | %.0f ms | <= 1000 ms |\n", median(startups));
+    std::printf("| end of movement to price tooltip mapped (median of %zu, %d missed) | %.0f ms | <= 850 ms |\n",
+                latencies.size(), missed, median(latencies));
+    std::printf("| CPU while scanning, pointer still, 20 s | %.2f %% of one core | <= 1 %% |\n", idle_cpu);
+    std::printf("| peak resident memory | %.1f MB | <= 200 MB |\n", static_cast<double>(rss) / 1024.0);
+    std::printf("| exit status after F10 | %d | 0 |\n", st ? *st : -1);
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    return 0;
+}

@@ -1,0 +1,196 @@
+// The real brimlook on a private X server, driven through XTest over the
+// practice stash as a player would drive it over the game.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include <opencv2/imgproc.hpp>
+#include <tesseract/baseapi.h>
+
+#include "files.h"
+#include "process.h"
+#include "scene.h"
+#include "xdriver.h"
+#include "xvfb.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+const fs::path kBin = BRIMLOOK_BUILD_DIR;
+
+// Every HTTP request of the program goes to a closed loopback port: the
+// tests never reach beyond this machine.
+const e2e::Process::Env kNoNetwork = {{"https_proxy", "http://127.0.0.1:9"},
+                                      {"http_proxy", "http://127.0.0.1:9"},
+                                      {"HTTPS_PROXY", "http://127.0.0.1:9"},
+                                      {"no_proxy", ""}};
+
+// Reads a window's text as a person would see it.
+std::string read_window_text(e2e::XDriver& x, const e2e::WindowInfo& w) {
+    const cv::Mat screen = x.screenshot();
+    cv::Mat grey, big;
+    cv::cvtColor(screen(cv::Rect(w.x, w.y, w.width, w.height)), grey, cv::COLOR_BGR2GRAY);
+    cv::resize(grey, big, {}, 2.0, 2.0, cv::INTER_CUBIC);
+    tesseract::TessBaseAPI ocr;
+    if (ocr.Init(nullptr, "eng") != 0) return {};
+    ocr.SetPageSegMode(tesseract::PSM_AUTO);
+    ocr.SetImage(big.data, big.cols, big.rows, 1, static_cast<int>(big.step));
+    std::unique_ptr<char[]> text(ocr.GetUTF8Text());
+    return text ? std::string(text.get()) : std::string();
+}
+
+bool is_tooltip(const e2e::WindowInfo& w) {
+    return w.title != "Brimlook v1.0" && w.title != "Brimlook practice stash" && w.width > 50 && w.width < 700;
+}
+
+class WholeProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        xvfb_ = std::make_unique<XvfbServer>(1920, 1080);
+        xvfb_->export_display();
+        x_ = std::make_unique<e2e::XDriver>(xvfb_->display());
+        stash_ = std::make_unique<e2e::Process>(
+            std::vector<std::string>{(kBin / "brimlook-practice").string(), "--layout", "--first", "200"});
+        ASSERT_TRUE(stash_->wait_for_line("layout done", 30));
+        cells_ = e2e::parse_layout(stash_->out_lines());
+    }
+
+    void start_brimlook() {
+        brimlook_ = std::make_unique<e2e::Process>(std::vector<std::string>{(kBin / "brimlook").string()},
+                                                   dir_.path(), kNoNetwork);
+        ASSERT_TRUE(brimlook_->wait_for_line("[INFO] Hotkeys active", 90)) << dump();
+        std::this_thread::sleep_for(300ms);
+    }
+
+    std::optional<e2e::WindowInfo> control_window() {
+        return x_->find_window([](const e2e::WindowInfo& w) { return w.title == "Brimlook v1.0" && w.viewable; });
+    }
+
+    // Cells clear of the control window and of the screen edges.
+    std::vector<e2e::Cell> picks(std::size_t n) {
+        std::vector<e2e::Cell> out;
+        for (const auto& c : cells_) {
+            if (c.x < 560 || c.x > 1220 || c.y < 200 || c.y > 880 || (c.col + 3 * c.row) % 7 != 0) continue;
+            out.push_back(c);
+            if (out.size() == n) break;
+        }
+        return out;
+    }
+
+    std::string dump() const {
+        std::string s = "--- brimlook stdout:\n";
+        if (brimlook_)
+            for (const auto& l : brimlook_->out_lines()) s += l + "\n";
+        return s;
+    }
+
+    void end_with_f10() {
+        x_->tap_key("F10");
+        const auto status = brimlook_->wait_exit(15);
+        ASSERT_TRUE(status.has_value()) << "F10 did not end brimlook\n" << dump();
+        EXPECT_EQ(*status, 0) << dump();
+        EXPECT_TRUE(brimlook_->wait_for_line("Exiting Brimlook...", 1)) << dump();
+    }
+
+    ScratchDir dir_;
+    std::unique_ptr<XvfbServer> xvfb_;
+    std::unique_ptr<e2e::XDriver> x_;
+    std::unique_ptr<e2e::Process> stash_;
+    std::unique_ptr<e2e::Process> brimlook_;
+    std::vector<e2e::Cell> cells_;
+};
+
+TEST_F(WholeProgram, PricesFiveItemsThenStopsAndExits) {
+    e2e::PriceApi api(read_file(fs::path(BRIMLOOK_TEST_DATA) / "api-answer.json"));
+    {
+        e2e::Process fetch({(kBin / "brimlook-scan").string(), "fetch", "--api", api.url(), "--db",
+                            (dir_ / "price_database.json").string()});
+        ASSERT_EQ(fetch.wait_exit(120), 0);
+    }
+    start_brimlook();
+    ASSERT_TRUE(brimlook_->wait_for_line("items loaded (age: 0 minutes)", 1)) << dump();
+
+    auto window = control_window();
+    ASSERT_TRUE(window) << "control window not mapped";
+    EXPECT_NE(read_window_text(*x_, *window).find("Idle"), std::string::npos);
+
+    x_->tap_key("F9");
+    ASSERT_TRUE(brimlook_->wait_for_line("Brimlook started!", 10)) << dump();
+    std::this_thread::sleep_for(300ms);
+    EXPECT_NE(read_window_text(*x_, *window).find("Running"), std::string::npos);
+
+    const auto items = picks(5);
+    ASSERT_EQ(items.size(), 5u);
+    for (const auto& c : items) {
+        SCOPED_TRACE(c.name);
+        const std::size_t from = brimlook_->out_lines().size();
+        x_->glide_pointer(c.x, c.y);
+        std::size_t at = 0;
+        const auto line = brimlook_->wait_for_line("✓ ", 6, from, &at);
+        ASSERT_TRUE(line) << dump();
+        EXPECT_EQ(*line, "✓ " + c.name);
+
+        // The price tooltip is mapped beside the pointer and shows the item.
+        std::optional<e2e::WindowInfo> tip;
+        for (int i = 0; i < 50 && !tip; ++i) {
+            tip = x_->find_window([](const e2e::WindowInfo& w) { return w.viewable && is_tooltip(w); });
+            if (!tip) std::this_thread::sleep_for(20ms);
+        }
+        ASSERT_TRUE(tip) << "no price tooltip mapped";
+        EXPECT_EQ(tip->title, c.name);
+        EXPECT_EQ(tip->x, c.x + 25);
+        EXPECT_EQ(tip->y, std::max(0, c.y - 125));
+
+        // A move hides it.
+        x_->glide_pointer(c.x + 30, c.y + 150, 4);
+        bool hidden = false;
+        for (int i = 0; i < 50 && !hidden; ++i) {
+            hidden = !x_->find_window([](const e2e::WindowInfo& w) { return w.viewable && is_tooltip(w); });
+            if (!hidden) std::this_thread::sleep_for(20ms);
+        }
+        EXPECT_TRUE(hidden) << "price tooltip still shown after a move";
+        std::this_thread::sleep_for(200ms);
+    }
+
+    const std::string text = read_window_text(*x_, *window);
+    EXPECT_NE(text.find("Items Scanned: 5"), std::string::npos) << text;
+
+    const std::size_t from = brimlook_->out_lines().size();
+    x_->tap_key("F9");
+    ASSERT_TRUE(brimlook_->wait_for_line("[HOTKEY] F9 pressed - Toggle Scanner", 5, from)) << dump();
+    std::this_thread::sleep_for(300ms);
+    EXPECT_NE(read_window_text(*x_, *window).find("Idle"), std::string::npos);
+
+    end_with_f10();
+}
+
+TEST_F(WholeProgram, NoCacheAndNoNetworkStillScansAndExits) {
+    start_brimlook();
+    EXPECT_TRUE(brimlook_->wait_for_line("[INFO] No local database found - loading all items...", 1)) << dump();
+    EXPECT_TRUE(brimlook_->wait_for_line("[INFO] Loading items from Tarkov API...", 1)) << dump();
+    EXPECT_TRUE(brimlook_->wait_for_line("[ERROR] Error during API update: ", 1)) << dump();
+    EXPECT_FALSE(fs::exists(dir_ / "price_database.json"));
+
+    x_->tap_key("F9");
+    ASSERT_TRUE(brimlook_->wait_for_line("Brimlook started!", 10)) << dump();
+    const auto items = picks(1);
+    ASSERT_EQ(items.size(), 1u);
+    const std::size_t from = brimlook_->out_lines().size();
+    x_->glide_pointer(items[0].x, items[0].y);
+    // The name is read off the screen, but an empty store prices nothing.
+    EXPECT_TRUE(brimlook_->wait_for_line("[DEBUG] ", 6, from)) << dump();
+    std::this_thread::sleep_for(1500ms);
+    for (std::size_t i = from; i < brimlook_->out_lines().size(); ++i)
+        EXPECT_EQ(brimlook_->out_lines()[i].rfind("✓ ", 0), std::string::npos) << brimlook_->out_lines()[i];
+    EXPECT_FALSE(x_->find_window([](const e2e::WindowInfo& w) { return w.viewable && is_tooltip(w); }));
+
+    end_with_f10();
+}
+
+}  // namespace
