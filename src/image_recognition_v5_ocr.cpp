@@ -46,44 +46,9 @@ std::string format_scale(double scale) {
     return text;
 }
 
-std::string trim(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t\n\r\f\v");
-    if (first == std::string::npos) return "";
-    const auto last = text.find_last_not_of(" \t\n\r\f\v");
-    return text.substr(first, last - first + 1);
-}
-
-std::vector<UChar32> code_points(const std::string& text) {
-    std::vector<UChar32> points;
-    const auto* s = reinterpret_cast<const uint8_t*>(text.data());
-    const auto length = static_cast<int32_t>(text.size());
-    int32_t i = 0;
-    while (i < length) {
-        UChar32 c;
-        U8_NEXT(s, i, length, c);
-        points.push_back(c < 0 ? 0xFFFD : c);
-    }
-    return points;
-}
-
 bool is_letter(UChar32 c) { return (U_GET_GC_MASK(c) & U_GC_L_MASK) != 0; }
 bool is_digit(UChar32 c) { return u_getNumericValue(c) != U_NO_NUMERIC_VALUE; }
 bool is_space(UChar32 c) { return u_isUWhiteSpace(c) != 0; }
-
-std::vector<std::vector<UChar32>> split_tokens(const std::vector<UChar32>& text) {
-    std::vector<std::vector<UChar32>> words;
-    std::vector<UChar32> word;
-    for (UChar32 c : text) {
-        if (is_space(c)) {
-            if (!word.empty()) words.push_back(std::move(word));
-            word.clear();
-        } else {
-            word.push_back(c);
-        }
-    }
-    if (!word.empty()) words.push_back(std::move(word));
-    return words;
-}
 
 void write_trace(const char* where, const std::exception& e) {
     console::error(std::string("Traceback: ") + where + ": " + typeid(e).name() + ": " + e.what());
@@ -275,7 +240,7 @@ std::optional<std::string> ItemRecognizerV5::_read_with_tesseract(const cv::Mat&
             if (!utf8) throw std::runtime_error("recognition failed");
             text = utf8.get();
         }
-        text = trim(text);
+        text = std::string(strip_whitespace(text));
         if (text.empty()) return std::nullopt;
         return text;
     } catch (const std::exception& e) {
@@ -292,7 +257,7 @@ std::optional<std::string> ItemRecognizerV5::_read_with_windows_ocr(const cv::Ma
         cv::cvtColor(enlarged, rgb, cv::COLOR_BGR2RGB);
         auto text = ocr_engine->recognize(rgb);
         if (!text) return std::nullopt;
-        std::string trimmed = trim(*text);
+        std::string trimmed(strip_whitespace(*text));
         if (trimmed.empty()) return std::nullopt;
         return trimmed;
     } catch (const std::exception& e) {
@@ -345,14 +310,15 @@ std::optional<cv::Mat> ItemRecognizerV5::find_black_tooltip_box(const cv::Mat& i
 }
 
 bool ItemRecognizerV5::is_valid_item_name(const std::string& text) {
-    const std::vector<UChar32> chars = code_points(text);
+    const std::u32string chars = to_code_points(text);
     const double length = static_cast<double>(chars.size());
     if (chars.size() < 4) return false;
     if (chars.size() > 80) return false;
 
     std::size_t name_chars = 0;
     std::size_t letters = 0;
-    for (UChar32 c : chars) {
+    for (const char32_t ch : chars) {
+        const auto c = static_cast<UChar32>(ch);
         const bool letter = is_letter(c);
         letters += letter;
         name_chars += letter || is_digit(c) || is_space(c) || c == '-' || c == '(' || c == ')';
@@ -360,20 +326,20 @@ bool ItemRecognizerV5::is_valid_item_name(const std::string& text) {
     if (name_chars / length < 0.8) return false;
     if (letters / length < 0.6) return false;
 
-    const auto tokens = split_tokens(chars);
     std::size_t words = 0;
     std::size_t long_words = 0;
     std::size_t short_tokens = 0;
-    for (const auto& token : tokens) {
-        words += token.size() >= 2;
-        long_words += token.size() >= 4;
-        short_tokens += token.size() <= 2;
+    for (const std::string_view token : split_words(text)) {
+        const std::size_t size = to_code_points(token).size();
+        words += size >= 2;
+        long_words += size >= 4;
+        short_tokens += size <= 2;
     }
     if (words == 0) return false;
     if (long_words == 0) return false;
     if (short_tokens > words) return false;
 
-    auto edge = [](UChar32 c) {
+    auto edge = [](char32_t c) {
         return c == '_' || c == '-' || c == '(' || c == ')' || c == '[' || c == ']' || c == '{' ||
                c == '}' || c == '|' || c == '\\' || c == '/' || c == ' ';
     };

@@ -1,5 +1,6 @@
 #include "platform/image/image_screen.h"
 
+#include <filesystem>
 #include <stdexcept>
 
 #include <opencv2/imgcodecs.hpp>
@@ -21,9 +22,11 @@ cv::Mat to_bgr(const cv::Mat& image) {
     return bgr;
 }
 
-}  // namespace
-
-ImageScreen::ImageScreen(const std::string& path) {
+cv::Mat read_bgr(const std::string& path) {
+    // Checked first: the decoder would also print its own warning.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error))
+        throw std::runtime_error("cannot read image " + path + ": no such file");
     cv::Mat image;
     try {
         image = cv::imread(path, cv::IMREAD_COLOR);
@@ -31,16 +34,34 @@ ImageScreen::ImageScreen(const std::string& path) {
         throw std::runtime_error("cannot read image " + path + ": " + e.what());
     }
     if (image.empty()) throw std::runtime_error("cannot read image " + path);
-    image_ = std::move(image);
+    return image;
 }
+
+}  // namespace
+
+ImageScreen::ImageScreen(const std::string& path) : image_(read_bgr(path)) {}
 
 ImageScreen::ImageScreen(const cv::Mat& image) : image_(to_bgr(image)) {}
 
+void ImageScreen::load(const std::string& path) {
+    cv::Mat image = read_bgr(path);
+    std::lock_guard<std::mutex> lock(mutex_);
+    image_ = std::move(image);
+}
+
+void ImageScreen::set_image(const cv::Mat& image) {
+    cv::Mat bgr = to_bgr(image);
+    std::lock_guard<std::mutex> lock(mutex_);
+    image_ = std::move(bgr);
+}
+
 std::optional<ScreenSize> ImageScreen::primary_size() {
+    std::lock_guard<std::mutex> lock(mutex_);
     return ScreenSize{image_.cols, image_.rows};
 }
 
 cv::Mat ImageScreen::capture(int left, int top, int width, int height) {
+    std::lock_guard<std::mutex> lock(mutex_);
     if (width <= 0 || height <= 0) throw std::runtime_error("empty capture rectangle");
     if (left < 0 || top < 0 || left > image_.cols - width || top > image_.rows - height)
         throw std::runtime_error("capture rectangle leaves the screen");

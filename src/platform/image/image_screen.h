@@ -2,6 +2,7 @@
 // A "screen" that is an image: the tool reads screenshots through it, and
 // tests show the recognizer exactly the pixels they drew.
 
+#include <mutex>
 #include <string>
 
 #include <opencv2/core/mat.hpp>
@@ -18,12 +19,15 @@ public:
     // Takes a copy of an 8-bit image with 1, 3 or 4 channels.
     explicit ImageScreen(const cv::Mat& image);
 
+    // Shows another image from now on (the screen changes, as a real one does).
+    void load(const std::string& path);
+    void set_image(const cv::Mat& image);
+
     std::optional<ScreenSize> primary_size() override;
     cv::Mat capture(int left, int top, int width, int height) override;
 
-    const cv::Mat& image() const { return image_; }
-
 private:
+    std::mutex mutex_;
     cv::Mat image_;  // CV_8UC3, blue-green-red
 };
 
