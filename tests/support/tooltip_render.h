@@ -52,14 +52,16 @@ inline QImage background(int width, int height) {
 }
 
 // Draws the tooltip with its centre at (cx, cy); returns its rectangle.
+// A name with "\n" is drawn on several lines.
 inline QRect draw_tooltip(QImage& image, const std::string& name, int cx, int cy,
                           const Style& style = {}) {
     QFont font(style.family);
     font.setPixelSize(style.pixel_size);
     const QString text = QString::fromStdString(name);
     const QFontMetrics metrics(font);
-    const int w = metrics.horizontalAdvance(text) + 14;
-    const int h = metrics.height() + 6;
+    const QRect text_size = metrics.boundingRect(QRect(), Qt::AlignLeft, text);  // "\n" breaks lines
+    const int w = text_size.width() + 14;
+    const int h = text_size.height() + 6;
     const QRect box(cx - w / 2, cy - h / 2, w, h);
     QPainter p(&image);
     p.fillRect(box, style.box);
