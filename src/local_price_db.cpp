@@ -129,9 +129,14 @@ struct LocalPriceDB::Snapshot {
     OrderedIndex by_id;
     double last_update = 0;
 
-    // Name keys cleaned as a reading is; the first key in index order wins.
+    // Lower-cased full names. An item's own name must win over another
+    // item's equal short name ("Balaclava" against the short name of
+    // "Balaclava (White)"), which items_by_name lets replace it.
+    std::unordered_map<std::string, const Value*> full_exact;
+    // Full names, then the other keys, cleaned as a reading is; the first in
+    // list order wins a clash.
     std::unordered_map<std::string, const Value*> normalized;
-    // Full item names, cleaned the same way, for near matching.
+    // Cleaned full names for near matching, in list order.
     struct FullName {
         std::u32string name;
         const Value* item;
@@ -139,15 +144,47 @@ struct LocalPriceDB::Snapshot {
     std::vector<FullName> full_names;
 
     void derive_keys() {
-        normalized.reserve(by_name.entries.size());
-        std::unordered_set<std::string> names_seen;
+        // items_by_id holds every item with an id in list order; items
+        // without one are reached through their items_by_name entries.
+        struct Named {
+            std::string lower;
+            const Value* item;
+        };
+        std::vector<Named> named;
+        named.reserve(by_id.entries.size() + by_name.entries.size());
+        for (const auto& entry : by_id.entries) {
+            const std::string_view name = string_member(*entry.item, "name");
+            if (!name.empty()) named.push_back({unicode_lower(name), entry.item});
+        }
+        const std::size_t with_id = named.size();
+        for (const auto& entry : by_name.entries) {
+            const std::string_view name = string_member(*entry.item, "name");
+            if (name.empty()) continue;
+            std::string lower = unicode_lower(name);
+            if (lower == entry.key) named.push_back({std::move(lower), entry.item});
+        }
+        full_exact.reserve(named.size());
+        for (std::size_t i = 0; i < named.size(); ++i) {
+            // Among items of one name the later wins, as in items_by_name.
+            if (i < with_id) {
+                full_exact[named[i].lower] = named[i].item;
+            } else {
+                full_exact.try_emplace(named[i].lower, named[i].item);
+            }
+        }
+        normalized.reserve(named.size() + by_name.entries.size());
+        std::unordered_set<std::string> seen;
+        for (const auto& n : named) {
+            std::string key = normalize_key(n.lower);
+            if (key.empty()) continue;
+            const Value* item = full_exact.at(n.lower);
+            normalized.try_emplace(key, item);
+            std::u32string cps = to_code_points(key);
+            if (seen.insert(std::move(key)).second) full_names.push_back({std::move(cps), item});
+        }
         for (const auto& entry : by_name.entries) {
             std::string key = normalize_key(entry.key);
             if (!key.empty()) normalized.try_emplace(std::move(key), entry.item);
-            std::string full = normalize_key(string_member(*entry.item, "name"));
-            if (full.empty()) continue;
-            std::u32string cps = to_code_points(full);
-            if (names_seen.insert(std::move(full)).second) full_names.push_back({std::move(cps), entry.item});
         }
     }
 };
@@ -476,6 +513,7 @@ void LocalPriceDB::_auto_update_loop() {
 
 const Value* LocalPriceDB::_find(const Snapshot& snap, const std::string& item_name, bool allow_substring) const {
     const std::string key(strip_whitespace(unicode_lower(item_name)));
+    if (const auto it = snap.full_exact.find(key); it != snap.full_exact.end()) return it->second;
     if (const Value* exact = snap.by_name.find(key)) return exact;
 
     // A reading loses characters such as "." and "/" in cleaning, so compare
