@@ -1,3 +1,9 @@
+// The cache file is mostly indentation: let the parser skip it 16 bytes at a
+// time (SSE2 is part of every x86-64 processor).
+#if defined(__SSE2__) && !defined(RAPIDJSON_SSE2) && !defined(RAPIDJSON_SSE42)
+#define RAPIDJSON_SSE2
+#endif
+
 #include "local_price_db.h"
 
 #include <fcntl.h>
@@ -151,40 +157,38 @@ struct LocalPriceDB::Snapshot {
             const Value* item;
         };
         std::vector<Named> named;
-        named.reserve(by_id.entries.size() + by_name.entries.size());
+        named.reserve(by_id.entries.size());
+        full_exact.reserve(by_id.entries.size());
         for (const auto& entry : by_id.entries) {
             const std::string_view name = string_member(*entry.item, "name");
-            if (!name.empty()) named.push_back({unicode_lower(name), entry.item});
+            if (name.empty()) continue;
+            named.push_back({unicode_lower(name), entry.item});
+            // Among items of one name the later wins, as in items_by_name.
+            full_exact[named.back().lower] = entry.item;
         }
-        const std::size_t with_id = named.size();
+        std::vector<const OrderedIndex::Entry*> other_keys;
+        other_keys.reserve(by_name.entries.size());
         for (const auto& entry : by_name.entries) {
             const std::string_view name = string_member(*entry.item, "name");
-            if (name.empty()) continue;
             std::string lower = unicode_lower(name);
-            if (lower == entry.key) named.push_back({std::move(lower), entry.item});
-        }
-        full_exact.reserve(named.size());
-        for (std::size_t i = 0; i < named.size(); ++i) {
-            // Among items of one name the later wins, as in items_by_name.
-            if (i < with_id) {
-                full_exact[named[i].lower] = named[i].item;
-            } else {
-                full_exact.try_emplace(named[i].lower, named[i].item);
+            if (lower != entry.key) {
+                other_keys.push_back(&entry);
+            } else if (full_exact.try_emplace(lower, entry.item).second) {
+                named.push_back({std::move(lower), entry.item});
             }
         }
-        normalized.reserve(named.size() + by_name.entries.size());
-        std::unordered_set<std::string> seen;
+        normalized.reserve(named.size() + other_keys.size());
+        full_names.reserve(named.size());
         for (const auto& n : named) {
             std::string key = normalize_key(n.lower);
             if (key.empty()) continue;
             const Value* item = full_exact.at(n.lower);
-            normalized.try_emplace(key, item);
-            std::u32string cps = to_code_points(key);
-            if (seen.insert(std::move(key)).second) full_names.push_back({std::move(cps), item});
+            const auto [it, added] = normalized.try_emplace(std::move(key), item);
+            if (added) full_names.push_back({to_code_points(it->first), item});
         }
-        for (const auto& entry : by_name.entries) {
-            std::string key = normalize_key(entry.key);
-            if (!key.empty()) normalized.try_emplace(std::move(key), entry.item);
+        for (const auto* entry : other_keys) {
+            std::string key = normalize_key(entry->key);
+            if (!key.empty()) normalized.try_emplace(std::move(key), entry->item);
         }
     }
 };
