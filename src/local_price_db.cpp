@@ -42,6 +42,15 @@ constexpr double kRetryAfterFailure = 60.0;
 constexpr double kMaxWait = 60.0;
 constexpr unsigned kParseFlags = rapidjson::kParseFullPrecisionFlag;
 
+// A zero-filled buffer for an in-place parse of size bytes: the SIMD scans
+// read whole aligned 16-byte blocks, so the end is padded to cover the last.
+std::unique_ptr<char[]> parse_buffer(std::size_t size) {
+    const std::size_t padded = (size + 1 + 15) / 16 * 16 + 16;
+    std::unique_ptr<char[]> buffer(new char[padded]);
+    std::memset(buffer.get() + size, 0, padded - size);
+    return buffer;
+}
+
 double now_seconds() {
     return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
@@ -221,12 +230,11 @@ std::shared_ptr<Snapshot> read_cache(const std::string& path) {
         throw std::runtime_error("not a regular file");
     }
     const auto size = static_cast<std::size_t>(st.st_size);
-    snap->text.reset(new char[size + 1]);
+    snap->text = parse_buffer(size);
     const std::size_t got = std::fread(snap->text.get(), 1, size, f);
     const bool failed = std::ferror(f);
     std::fclose(f);
     if (failed || got != size) throw std::runtime_error("read error");
-    snap->text[size] = '\0';
 
     snap->doc.ParseInsitu<kParseFlags>(snap->text.get());
     if (snap->doc.HasParseError()) {
@@ -411,9 +419,8 @@ bool LocalPriceDB::update_database() {
         std::string answer = http::fetch(request);
 
         auto snap = std::make_shared<Snapshot>();
-        snap->text.reset(new char[answer.size() + 1]);
+        snap->text = parse_buffer(answer.size());
         std::memcpy(snap->text.get(), answer.data(), answer.size());
-        snap->text[answer.size()] = '\0';
         answer = std::string();
         snap->doc.ParseInsitu<kParseFlags>(snap->text.get());
         if (snap->doc.HasParseError()) {
