@@ -25,7 +25,7 @@ ScanResult scan(const TempDir& dir, const std::vector<std::string>& args) {
     const std::string out = dir.file("stdout.txt"), err = dir.file("stderr.txt");
     command += " >" + quoted(out) + " 2>" + quoted(err) + " </dev/null";
     const int raw = std::system(command.c_str());
-    ScanResult run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_file(out), read_file(err)};
+    ScanResult run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_text(out), read_text(err)};
     std::filesystem::remove(out);
     std::filesystem::remove(err);
     return run;
@@ -42,7 +42,7 @@ TEST(PriceDbScan, FetchThenLookup) {
     const ScanResult fetched = scan(dir, {"fetch", "--api", server.url(), "--db", db});
     EXPECT_EQ(fetched.status, 0) << fetched.err;
     EXPECT_EQ(fetched.out, "[INFO] Loading items from Tarkov API...\n[SUCCESS] 8 items loaded and saved!\n");
-    const std::string file = read_file(db);
+    const std::string file = read_text(db);
 
     const std::pair<std::string, std::string> lookups[] = {
         {"Field Med Kit",
@@ -61,7 +61,7 @@ TEST(PriceDbScan, FetchThenLookup) {
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.out, line + "\n");
     }
-    EXPECT_EQ(read_file(db), file) << "lookup must not write the cache";
+    EXPECT_EQ(read_text(db), file) << "lookup must not write the cache";
     EXPECT_EQ(dir.entries(), 1u);
     EXPECT_EQ(server.requests(), 1) << "lookup must not download";
 
@@ -70,13 +70,13 @@ TEST(PriceDbScan, FetchThenLookup) {
     const ScanResult failed = scan(dir, {"fetch", "--api", server.url(), "--db", db});
     EXPECT_EQ(failed.status, 1);
     EXPECT_NE(failed.out.find("[ERROR] Error during API update: "), std::string::npos) << failed.out;
-    EXPECT_EQ(read_file(db), file);
+    EXPECT_EQ(read_text(db), file);
 }
 
 TEST(PriceDbScan, BadUsageAndBadFiles) {
     TempDir dir;
-    write_file(dir.file("cut.json"), R"({"items_by_name":{"a":{"id")");
-    write_file(dir.file("list.json"), "[]");
+    write_text(dir.file("cut.json"), R"({"items_by_name":{"a":{"id")");
+    write_text(dir.file("list.json"), "[]");
     const std::vector<std::string> bad[] = {
         {"lookup"},
         {"lookup", "a", "b"},

@@ -137,10 +137,10 @@ TEST(PriceDbSearchReal, PerfectReadingsFindTheirItems) {
     ApiServer server;
     TempDir dir;
     CaptureStdout();
-    auto db = downloaded_store(server, dir.file("db.json"), read_file(BRIMLOOK_TEST_DATA "/api-answer.json"));
+    auto db = downloaded_store(server, dir.file("db.json"), read_text(BRIMLOOK_TEST_DATA "/api-answer.json"));
     GetCapturedStdout();
     rapidjson::Document items;
-    items.Parse(read_file(BRIMLOOK_TEST_DATA "/items.json").c_str());
+    items.Parse(read_text(BRIMLOOK_TEST_DATA "/items.json").c_str());
     ASSERT_TRUE(items.IsArray());
     ASSERT_EQ(items.Size(), 4099u);
     int wrong = 0;

@@ -24,7 +24,7 @@ struct ApiAnswer {
     bool cut = false;          // close the connection half-way through the body
 };
 
-inline std::string read_file(const std::string& path) {
+inline std::string read_text(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error("cannot read " + path);
     std::ostringstream s;
@@ -32,7 +32,7 @@ inline std::string read_file(const std::string& path) {
     return s.str();
 }
 
-inline void write_file(const std::string& path, const std::string& text) {
+inline void write_text(const std::string& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << text;
 }

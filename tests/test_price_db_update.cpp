@@ -79,7 +79,7 @@ TEST(PriceDbUpdate, AnswerRules) {
         CaptureStdout();
         ASSERT_TRUE(db->update_database());
         GetCapturedStdout();
-        const std::string old_file = read_file(db_file);
+        const std::string old_file = read_text(db_file);
         const double old_update = db->last_update();
 
         server.set_answer(c.answer);
@@ -94,12 +94,12 @@ TEST(PriceDbUpdate, AnswerRules) {
             EXPECT_EQ(lines.back(), "[SUCCESS] " + std::to_string(c.items_after) + " items loaded and saved!");
             EXPECT_EQ(db->item_count(), c.items_after);
             EXPECT_GT(db->last_update(), old_update);
-            EXPECT_NE(read_file(db_file), old_file);
+            EXPECT_NE(read_text(db_file), old_file);
             EXPECT_EQ(db->search_item("old item"), nullptr);
         } else {
             EXPECT_EQ(lines.size(), c.error_line ? 2u : 1u);
             EXPECT_EQ(db->last_update(), old_update);
-            EXPECT_EQ(read_file(db_file), old_file);
+            EXPECT_EQ(read_text(db_file), old_file);
             ASSERT_NE(db->search_item("old item"), nullptr);
             EXPECT_EQ(db->item_count(), 1u);
         }
@@ -184,7 +184,7 @@ TEST(PriceDbUpdate, CacheFileFormat) {
                                       "    }\n"
                                       "  },\n"
                                       "  \"last_update\": ";
-    const std::string file = read_file(db_file);
+    const std::string file = read_text(db_file);
     ASSERT_EQ(file.substr(0, expected_head.size()), expected_head);
     std::smatch m;
     const std::string tail = file.substr(expected_head.size());
@@ -196,7 +196,7 @@ TEST(PriceDbUpdate, CacheFileFormat) {
     CaptureStdout();
     ASSERT_TRUE(db->update_database());
     GetCapturedStdout();
-    EXPECT_TRUE(std::regex_match(read_file(db_file),
+    EXPECT_TRUE(std::regex_match(read_text(db_file),
                                  std::regex(R"(\{\n  "items_by_name": \{\},\n  "items_by_id": \{\},\n)"
                                             R"(  "last_update": [0-9.]+\n\})")));
 }
@@ -255,7 +255,7 @@ TEST(PriceDbUpdate, ConstructionLoadsOrDownloads) {
         SCOPED_TRACE(c.label);
         TempDir dir;
         const std::string db_file = dir.file("price_database.json");
-        if (c.cache) write_file(db_file, *c.cache);
+        if (c.cache) write_text(db_file, *c.cache);
         const int before = server.requests();
         CaptureStdout();
         LocalPriceDB db(server.url(), 600, 5.0, db_file);
@@ -264,7 +264,7 @@ TEST(PriceDbUpdate, ConstructionLoadsOrDownloads) {
         EXPECT_EQ(lines, c.lines);
         EXPECT_EQ(db.item_count(), c.items);
         if (c.downloads == 0) {
-            EXPECT_EQ(read_file(db_file), *c.cache) << "loading must not rewrite the file";
+            EXPECT_EQ(read_text(db_file), *c.cache) << "loading must not rewrite the file";
             ASSERT_NE(db.search_item("Salt"), nullptr);
         }
     }
@@ -288,7 +288,7 @@ TEST(PriceDbUpdate, DamagedCacheIsReplacedByADownload) {
         SCOPED_TRACE(label);
         TempDir dir;
         const std::string db_file = dir.file("price_database.json");
-        write_file(db_file, text);
+        write_text(db_file, text);
         CaptureStdout();
         LocalPriceDB db(server.url(), 600, 5.0, db_file);
         const auto lines = lines_of(GetCapturedStdout());
@@ -307,15 +307,15 @@ TEST(PriceDbUpdate, ReadOnlyLoadNeverDownloadsOrWrites) {
     TempDir dir;
     const std::string db_file = dir.file("db.json");
     const std::string old = tiny_cache(now_seconds() - 3600);  // long due
-    write_file(db_file, old);
+    write_text(db_file, old);
     CaptureStdout();
     auto db = LocalPriceDB::load_read_only(db_file);
     EXPECT_EQ(GetCapturedStdout(), "");
     EXPECT_EQ(db->item_count(), 1u);
     EXPECT_FALSE(db->running());
-    EXPECT_EQ(read_file(db_file), old);
+    EXPECT_EQ(read_text(db_file), old);
 
-    write_file(db_file, old.substr(0, 40));
+    write_text(db_file, old.substr(0, 40));
     try {
         LocalPriceDB::load_read_only(db_file);
         FAIL() << "a damaged file must throw";
@@ -333,7 +333,7 @@ TEST(PriceDbUpdate, RefreshLoopDownloadsWhenDue) {
     server.set_answer({.body = kSmallAnswer});
     TempDir dir;
     const std::string db_file = dir.file("db.json");
-    write_file(db_file, tiny_cache(now_seconds() - 119.5));  // due in half a second
+    write_text(db_file, tiny_cache(now_seconds() - 119.5));  // due in half a second
     CaptureStdout();
     LocalPriceDB db(server.url(), 120, 5.0, db_file);
     EXPECT_EQ(server.requests(), 0);
