@@ -1,3 +1,9 @@
+// The cache file is mostly indentation: let the parser skip it 16 bytes at a
+// time (SSE2 is part of every x86-64 processor).
+#if defined(__SSE2__) && !defined(RAPIDJSON_SSE2) && !defined(RAPIDJSON_SSE42)
+#define RAPIDJSON_SSE2
+#endif
+
 #include "local_price_db.h"
 
 #include <fcntl.h>
@@ -35,6 +41,15 @@ constexpr const char* kQuery =
 constexpr double kRetryAfterFailure = 60.0;
 constexpr double kMaxWait = 60.0;
 constexpr unsigned kParseFlags = rapidjson::kParseFullPrecisionFlag;
+
+// A zero-filled buffer for an in-place parse of size bytes: the SIMD scans
+// read whole aligned 16-byte blocks, so the end is padded to cover the last.
+std::unique_ptr<char[]> parse_buffer(std::size_t size) {
+    const std::size_t padded = (size + 1 + 15) / 16 * 16 + 16;
+    std::unique_ptr<char[]> buffer(new char[padded]);
+    std::memset(buffer.get() + size, 0, padded - size);
+    return buffer;
+}
 
 double now_seconds() {
     return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
@@ -129,9 +144,14 @@ struct LocalPriceDB::Snapshot {
     OrderedIndex by_id;
     double last_update = 0;
 
-    // Name keys cleaned as a reading is; the first key in index order wins.
+    // Lower-cased full names. An item's own name must win over another
+    // item's equal short name ("Balaclava" against the short name of
+    // "Balaclava (White)"), which items_by_name lets replace it.
+    std::unordered_map<std::string, const Value*> full_exact;
+    // Full names, then the other keys, cleaned as a reading is; the first in
+    // list order wins a clash.
     std::unordered_map<std::string, const Value*> normalized;
-    // Full item names, cleaned the same way, for near matching.
+    // Cleaned full names for near matching, in list order.
     struct FullName {
         std::u32string name;
         const Value* item;
@@ -139,15 +159,45 @@ struct LocalPriceDB::Snapshot {
     std::vector<FullName> full_names;
 
     void derive_keys() {
-        normalized.reserve(by_name.entries.size());
-        std::unordered_set<std::string> names_seen;
+        // items_by_id holds every item with an id in list order; items
+        // without one are reached through their items_by_name entries.
+        struct Named {
+            std::string lower;
+            const Value* item;
+        };
+        std::vector<Named> named;
+        named.reserve(by_id.entries.size());
+        full_exact.reserve(by_id.entries.size());
+        for (const auto& entry : by_id.entries) {
+            const std::string_view name = string_member(*entry.item, "name");
+            if (name.empty()) continue;
+            named.push_back({unicode_lower(name), entry.item});
+            // Among items of one name the later wins, as in items_by_name.
+            full_exact[named.back().lower] = entry.item;
+        }
+        std::vector<const OrderedIndex::Entry*> other_keys;
+        other_keys.reserve(by_name.entries.size());
         for (const auto& entry : by_name.entries) {
-            std::string key = normalize_key(entry.key);
-            if (!key.empty()) normalized.try_emplace(std::move(key), entry.item);
-            std::string full = normalize_key(string_member(*entry.item, "name"));
-            if (full.empty()) continue;
-            std::u32string cps = to_code_points(full);
-            if (names_seen.insert(std::move(full)).second) full_names.push_back({std::move(cps), entry.item});
+            const std::string_view name = string_member(*entry.item, "name");
+            std::string lower = unicode_lower(name);
+            if (lower != entry.key) {
+                other_keys.push_back(&entry);
+            } else if (full_exact.try_emplace(lower, entry.item).second) {
+                named.push_back({std::move(lower), entry.item});
+            }
+        }
+        normalized.reserve(named.size() + other_keys.size());
+        full_names.reserve(named.size());
+        for (const auto& n : named) {
+            std::string key = normalize_key(n.lower);
+            if (key.empty()) continue;
+            const Value* item = full_exact.at(n.lower);
+            const auto [it, added] = normalized.try_emplace(std::move(key), item);
+            if (added) full_names.push_back({to_code_points(it->first), item});
+        }
+        for (const auto* entry : other_keys) {
+            std::string key = normalize_key(entry->key);
+            if (!key.empty()) normalized.try_emplace(std::move(key), entry->item);
         }
     }
 };
@@ -180,12 +230,11 @@ std::shared_ptr<Snapshot> read_cache(const std::string& path) {
         throw std::runtime_error("not a regular file");
     }
     const auto size = static_cast<std::size_t>(st.st_size);
-    snap->text.reset(new char[size + 1]);
+    snap->text = parse_buffer(size);
     const std::size_t got = std::fread(snap->text.get(), 1, size, f);
     const bool failed = std::ferror(f);
     std::fclose(f);
     if (failed || got != size) throw std::runtime_error("read error");
-    snap->text[size] = '\0';
 
     snap->doc.ParseInsitu<kParseFlags>(snap->text.get());
     if (snap->doc.HasParseError()) {
@@ -370,9 +419,8 @@ bool LocalPriceDB::update_database() {
         std::string answer = http::fetch(request);
 
         auto snap = std::make_shared<Snapshot>();
-        snap->text.reset(new char[answer.size() + 1]);
+        snap->text = parse_buffer(answer.size());
         std::memcpy(snap->text.get(), answer.data(), answer.size());
-        snap->text[answer.size()] = '\0';
         answer = std::string();
         snap->doc.ParseInsitu<kParseFlags>(snap->text.get());
         if (snap->doc.HasParseError()) {
@@ -476,6 +524,7 @@ void LocalPriceDB::_auto_update_loop() {
 
 const Value* LocalPriceDB::_find(const Snapshot& snap, const std::string& item_name, bool allow_substring) const {
     const std::string key(strip_whitespace(unicode_lower(item_name)));
+    if (const auto it = snap.full_exact.find(key); it != snap.full_exact.end()) return it->second;
     if (const Value* exact = snap.by_name.find(key)) return exact;
 
     // A reading loses characters such as "." and "/" in cleaning, so compare

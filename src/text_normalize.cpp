@@ -7,6 +7,13 @@
 
 namespace {
 
+bool is_ascii(std::string_view text) {
+    for (const char ch : text) {
+        if (static_cast<unsigned char>(ch) >= 0x80) return false;
+    }
+    return true;
+}
+
 bool is_space(UChar32 c) { return u_isUWhiteSpace(c); }
 
 bool is_word(UChar32 c) {
@@ -49,7 +56,10 @@ bool is_kept(char32_t c) {
 
 }  // namespace
 
-std::u32string to_code_points(std::string_view text) { return decode(text); }
+std::u32string to_code_points(std::string_view text) {
+    if (is_ascii(text)) return std::u32string(text.begin(), text.end());
+    return decode(text);
+}
 
 std::string_view strip_whitespace(std::string_view text) {
     const auto* s = reinterpret_cast<const uint8_t*>(text.data());
@@ -95,9 +105,48 @@ std::vector<std::string_view> split_words(std::string_view text) {
     return words;
 }
 
+namespace {
+
+// The same steps for plain ASCII, where the Unicode classes reduce to these.
+std::string clean_ascii(std::string_view line) {
+    auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    auto word = [](char c) {
+        return c == '_' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    };
+    std::size_t i = 0;
+    while (i < line.size() && (line[i] == ')' || line[i] == '|' || line[i] == ']' || line[i] == '}' ||
+                               line[i] == '-' || space(line[i]))) {
+        ++i;
+    }
+    std::string kept;
+    kept.reserve(line.size() - i);
+    bool pending_space = false;
+    for (; i < line.size(); ++i) {
+        const char c = line[i];
+        if (space(c)) {
+            pending_space = !kept.empty();
+            continue;
+        }
+        if (!word(c) && c != '-' && c != '(' && c != ')') continue;
+        if (pending_space) kept.push_back(' ');
+        pending_space = false;
+        kept.push_back(c);
+    }
+    std::size_t begin = 0, end = kept.size();
+    while (begin < end && kept[begin] == '-') ++begin;
+    while (end > begin && kept[end - 1] == '-') --end;
+    while (begin < end && kept[begin] == ' ') ++begin;
+    while (end > begin && kept[end - 1] == ' ') --end;
+    return kept.substr(begin, end - begin);
+}
+
+}  // namespace
+
 std::string clean_ocr_text(std::string_view text) {
+    const std::string_view line = text.substr(0, text.find('\n'));
+    if (is_ascii(line)) return clean_ascii(line);
     // 1. First line, trimmed.
-    const std::u32string cps = decode(strip_whitespace(text.substr(0, text.find('\n'))));
+    const std::u32string cps = decode(strip_whitespace(line));
     // 2. Leading run of frame characters.
     std::size_t i = 0;
     while (i < cps.size() && is_leading_junk(cps[i])) ++i;
@@ -131,14 +180,7 @@ std::string clean_ocr_text(std::string_view text) {
 }
 
 std::string unicode_lower(std::string_view text) {
-    bool ascii = true;
-    for (const char ch : text) {
-        if (static_cast<unsigned char>(ch) >= 0x80) {
-            ascii = false;
-            break;
-        }
-    }
-    if (ascii) {
+    if (is_ascii(text)) {
         std::string out(text);
         for (char& ch : out) {
             if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
