@@ -16,7 +16,6 @@
 #include <opencv2/imgproc.hpp>
 #include <tesseract/baseapi.h>
 #include <unicode/uchar.h>
-#include <unicode/utf8.h>
 
 #include "config.h"
 #include "console.h"
