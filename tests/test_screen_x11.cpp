@@ -12,6 +12,7 @@
 
 #include "image_recognition_v5_ocr.h"
 #include "platform/platform.h"
+#include "platform/x11/x11_screen.h"
 #include "xvfb.h"
 
 // Last: Xlib's macros (None, Bool, Status, ...) would break the headers above.
@@ -104,6 +105,14 @@ TEST_F(X11ScreenTest, RecognizerCapturesAreClampedAtTheEdges) {
     EXPECT_EQ(cv::norm(*corner, expected(1700, 1050, 220, 30), cv::NORM_INF), 0.0);
     EXPECT_FALSE(outside);
     EXPECT_NE(out.find("[ERROR] Screenshot: "), std::string::npos);
+}
+
+TEST_F(X11ScreenTest, PlainRequestsCaptureTheSameAsSharedMemory) {
+    const auto plain = platform::make_x11_screen(false);
+    const cv::Mat m = plain->capture(1319, 1000, 601, 80);
+    EXPECT_EQ(cv::norm(m, expected(1319, 1000, 601, 80), cv::NORM_INF), 0.0);
+    EXPECT_EQ(cv::norm(m, screen_->capture(1319, 1000, 601, 80), cv::NORM_INF), 0.0);
+    EXPECT_THROW(plain->capture(1320, 1000, 601, 80), std::runtime_error);
 }
 
 TEST_F(X11ScreenTest, RefusesRectanglesOffTheScreen) {

@@ -18,6 +18,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "platform/platform.h"
+#include "platform/x11/x11_screen.h"
 
 namespace platform {
 namespace {
@@ -77,7 +78,7 @@ cv::Mat to_bgr(XImage* image) {
 
 class X11Screen : public Screen {
 public:
-    X11Screen() {
+    explicit X11Screen(bool allow_shared_memory) {
         XInitThreads();
         display_ = XOpenDisplay(nullptr);
         if (!display_) throw std::runtime_error("cannot open the X display");
@@ -88,7 +89,8 @@ public:
         has_randr_ = XRRQueryExtension(display_, &event_base, &error_base) != 0;
         int major = 0, minor = 0;
         Bool pixmaps = False;
-        use_shm_ = XShmQueryExtension(display_) && XShmQueryVersion(display_, &major, &minor, &pixmaps);
+        use_shm_ = allow_shared_memory && XShmQueryExtension(display_) &&
+                   XShmQueryVersion(display_, &major, &minor, &pixmaps);
     }
 
     ~X11Screen() override {
@@ -245,6 +247,10 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Screen> make_system_screen() { return std::make_unique<X11Screen>(); }
+std::unique_ptr<Screen> make_x11_screen(bool allow_shared_memory) {
+    return std::make_unique<X11Screen>(allow_shared_memory);
+}
+
+std::unique_ptr<Screen> make_system_screen() { return make_x11_screen(true); }
 
 }  // namespace platform
