@@ -1,3 +1,185 @@
-#include "scan_commands.h"
+// brimlook-scan read: the recognizer on screenshots. The image stands for the
+// primary screen and the pointer rests at (X, Y); the recognizer's console
+// lines go to standard error, one JSON line per read to standard output.
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
-int scan_read(const Args&) { throw UsageError("read: not available yet"); }
+#include <unistd.h>
+
+#include "image_recognition_v5_ocr.h"
+#include "local_price_db.h"
+#include "platform/image/image_screen.h"
+#include "scan_commands.h"
+#include "scan_json.h"
+
+namespace {
+
+constexpr const char* kDefaultDb = "price_database.json";
+constexpr const char* kUsage =
+    "read: usage: brimlook-scan read [--db FILE] IMAGE X Y | read [--db FILE] --list FILE";
+
+struct Read {
+    std::string image;
+    int x = 0;
+    int y = 0;
+};
+
+int parse_int(const std::string& text, const std::string& what) {
+    try {
+        std::size_t used = 0;
+        const int value = std::stoi(text, &used);
+        if (used == text.size()) return value;
+    } catch (const std::exception&) {
+    }
+    throw UsageError("read: " + what + " is not a whole number: '" + text + "'");
+}
+
+// "IMAGE X Y" per line; the image path may contain spaces. Blank lines and
+// lines starting with '#' are skipped.
+std::vector<Read> parse_list(const std::string& path) {
+    std::ifstream in(path);
+    if (!in) throw UsageError("read: cannot open list " + path);
+    std::vector<Read> reads;
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const auto first = line.find_first_not_of(" \t");
+        if (first == std::string::npos || line[first] == '#') continue;
+        const std::string where = path + ":" + std::to_string(number);
+        // The last two words are X and Y; everything before them is the image.
+        std::string rest = line.substr(first);
+        auto take_last_word = [&]() -> std::string {
+            rest.erase(rest.find_last_not_of(" \t") + 1);
+            const auto space = rest.find_last_of(" \t");
+            if (space == std::string::npos) throw UsageError("read: " + where + ": expected \"IMAGE X Y\"");
+            std::string word = rest.substr(space + 1);
+            rest.erase(space);
+            return word;
+        };
+        const std::string y_text = take_last_word();
+        const std::string x_text = take_last_word();
+        rest.erase(rest.find_last_not_of(" \t") + 1);
+        const int x = parse_int(x_text, where + ": X");
+        const int y = parse_int(y_text, where + ": Y");
+        const std::string image = rest;
+        reads.push_back({image, x, y});
+    }
+    return reads;
+}
+
+// Console lines to standard error while it lives; JSON lines to the real
+// standard output.
+class StdoutToStderr {
+public:
+    StdoutToStderr() {
+        std::fflush(stdout);
+        json_fd_ = dup(STDOUT_FILENO);
+        if (json_fd_ < 0 || dup2(STDERR_FILENO, STDOUT_FILENO) < 0)
+            throw std::runtime_error("cannot redirect standard output");
+    }
+    ~StdoutToStderr() {
+        std::fflush(stdout);
+        dup2(json_fd_, STDOUT_FILENO);
+        close(json_fd_);
+    }
+    void json_line(const std::string& text) const {
+        const std::string line = text + "\n";
+        std::size_t done = 0;
+        while (done < line.size()) {
+            const ssize_t n = write(json_fd_, line.data() + done, line.size() - done);
+            if (n <= 0) throw std::runtime_error("cannot write standard output");
+            done += static_cast<std::size_t>(n);
+        }
+    }
+
+private:
+    int json_fd_ = -1;
+};
+
+}  // namespace
+
+int scan_read(const Args& args) {
+    std::optional<std::string> db_path;
+    std::optional<std::string> list_path;
+    std::vector<std::string> positional;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= args.size()) throw UsageError("read: " + a + " needs a value");
+            return args[++i];
+        };
+        if (a == "--db") db_path = value();
+        else if (a == "--list") list_path = value();
+        else if (a.size() > 2 && a.rfind("--", 0) == 0) throw UsageError("read: unknown option " + a);
+        else positional.push_back(a);
+    }
+    std::vector<Read> reads;
+    if (list_path) {
+        if (!positional.empty()) throw UsageError(kUsage);
+        reads = parse_list(*list_path);
+    } else {
+        if (positional.size() != 3) throw UsageError(kUsage);
+        reads.push_back({positional[0], parse_int(positional[1], "X"), parse_int(positional[2], "Y")});
+    }
+    if (reads.empty()) return 0;
+
+    std::unique_ptr<LocalPriceDB> db;
+    const std::string path = db_path.value_or(kDefaultDb);
+    if (db_path || std::filesystem::exists(path)) {
+        try {
+            db = LocalPriceDB::load_read_only(path);
+        } catch (const std::exception& e) {
+            throw UsageError(path + ": " + e.what());
+        }
+    }
+
+    StdoutToStderr output;
+    std::unique_ptr<platform::ImageScreen> screen;
+    std::unique_ptr<ItemRecognizerV5> recognizer;
+    bool unreadable = false;
+    for (const Read& read : reads) {
+        try {
+            if (!screen) screen = std::make_unique<platform::ImageScreen>(read.image);
+            else screen->load(read.image);
+        } catch (const std::exception& e) {
+            // The other reads still run; the exit status tells of this one.
+            std::fprintf(stderr, "brimlook-scan: read: %s\n", e.what());
+            unreadable = true;
+            continue;
+        }
+        if (!recognizer) {
+            // Engine set-up once; the construction detects the first image's size.
+            std::function<bool(const std::string&)> names_item;
+            if (db) names_item = [&db](const std::string& text) { return db->names_item(text); };
+            recognizer = std::make_unique<ItemRecognizerV5>(*screen, std::move(names_item));
+        } else {
+            recognizer->detect_screen_resolution();
+        }
+
+        const auto start = std::chrono::steady_clock::now();
+        const std::optional<std::string> name = recognizer->recognize_item_at_position(read.x, read.y);
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+
+        ItemRecord item;
+        if (name && db) item = db->search_item(*name);
+        char ms_text[32];
+        std::snprintf(ms_text, sizeof ms_text, "%.1f", ms);
+        output.json_line("{\"image\":" + json_string(read.image) + ",\"x\":" + std::to_string(read.x) +
+                         ",\"y\":" + std::to_string(read.y) +
+                         ",\"name\":" + (name ? json_string(*name) : "null") +
+                         ",\"item\":" + item_json(item) +
+                         ",\"price\":" + (item ? price_json(db->get_price_info(item)) : "null") +
+                         ",\"ms\":" + ms_text + "}");
+    }
+    return unreadable ? 2 : 0;
+}

@@ -1,0 +1,97 @@
+// brimlook-scan lookup and fetch, run as the user runs them.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include "test_price_db_fixture.h"
+
+namespace {
+
+struct ScanResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string quoted(const std::string& word) {
+    std::string q = "'";
+    for (const char c : word) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+ScanResult scan(const TempDir& dir, const std::vector<std::string>& args) {
+    std::string command = quoted(BRIMLOOK_BUILD_DIR "/brimlook-scan");
+    for (const auto& a : args) command += " " + quoted(a);
+    const std::string out = dir.file("stdout.txt"), err = dir.file("stderr.txt");
+    command += " >" + quoted(out) + " 2>" + quoted(err) + " </dev/null";
+    const int raw = std::system(command.c_str());
+    ScanResult run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_text(out), read_text(err)};
+    std::filesystem::remove(out);
+    std::filesystem::remove(err);
+    return run;
+}
+
+}  // namespace
+
+TEST(PriceDbScan, FetchThenLookup) {
+    ApiServer server;
+    server.set_answer({.body = kSmallAnswer});
+    TempDir dir;
+    const std::string db = dir.file("prices.json");
+
+    const ScanResult fetched = scan(dir, {"fetch", "--api", server.url(), "--db", db});
+    EXPECT_EQ(fetched.status, 0) << fetched.err;
+    EXPECT_EQ(fetched.out, "[INFO] Loading items from Tarkov API...\n[SUCCESS] 8 items loaded and saved!\n");
+    const std::string file = read_text(db);
+
+    const std::pair<std::string, std::string> lookups[] = {
+        {"Field Med Kit",
+         R"({"query":"Field Med Kit","item":{"id":"fmk","name":"Field med kit","shortName":"FMK"},)"
+         R"("price":{"name":"Field med kit","short_name":"FMK","avg_24h":1200,"flea_price":1100,)"
+         R"("trader_prices":[{"trader":"Therapist","price":500},{"trader":"Jaeger","price":null}]}})"},
+        {"Nameless",
+         R"({"query":"Nameless","item":{"id":"anon","name":null,"shortName":"Nameless"},)"
+         R"("price":{"name":"Unknown","short_name":"Nameless","avg_24h":0,"flea_price":0,"trader_prices":[]}})"},
+        {"no \"such\\ item", R"({"query":"no \"such\\ item","item":null,"price":null})"},
+        {"tüte", R"({"query":"tüte","item":{"id":"gru","name":"Grüne Tüte","shortName":"Tüte"},)"
+                 R"("price":{"name":"Grüne Tüte","short_name":"Tüte","avg_24h":3,"flea_price":0,"trader_prices":[]}})"},
+    };
+    for (const auto& [query, line] : lookups) {
+        const ScanResult run = scan(dir, {"lookup", query, "--db", db});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, line + "\n");
+    }
+    EXPECT_EQ(read_text(db), file) << "lookup must not write the cache";
+    EXPECT_EQ(dir.entries(), 1u);
+    EXPECT_EQ(server.requests(), 1) << "lookup must not download";
+
+    // A failed fetch leaves the file as it was.
+    server.set_answer({.status = 500, .body = "oops"});
+    const ScanResult failed = scan(dir, {"fetch", "--api", server.url(), "--db", db});
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_NE(failed.out.find("[ERROR] Error during API update: "), std::string::npos) << failed.out;
+    EXPECT_EQ(read_text(db), file);
+}
+
+TEST(PriceDbScan, BadUsageAndBadFiles) {
+    TempDir dir;
+    write_text(dir.file("cut.json"), R"({"items_by_name":{"a":{"id")");
+    write_text(dir.file("list.json"), "[]");
+    const std::vector<std::string> bad[] = {
+        {"lookup"},
+        {"lookup", "a", "b"},
+        {"lookup", "a", "--db"},
+        {"lookup", "a", "--bogus", "x"},
+        {"lookup", "a", "--db", dir.file("absent.json")},
+        {"lookup", "a", "--db", dir.file("cut.json")},
+        {"lookup", "a", "--db", dir.file("list.json")},
+        {"fetch", "extra"},
+    };
+    for (const auto& args : bad) {
+        const ScanResult run = scan(dir, args);
+        EXPECT_EQ(run.status, 2) << args.back();
+        EXPECT_EQ(run.out, "") << args.back();
+        ASSERT_FALSE(run.err.empty()) << args.back();
+        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
+    }
+}

@@ -1,0 +1,419 @@
+// Download, answer rules, cache file and refresh loop of the price store,
+// against a real HTTP server on 127.0.0.1.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <optional>
+#include <sstream>
+#include <cmath>
+#include <regex>
+#include <thread>
+
+#include "test_price_db_fixture.h"
+
+using testing::internal::CaptureStdout;
+using testing::internal::GetCapturedStdout;
+
+namespace {
+
+double now_seconds() {
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+bool has_line_starting(const std::vector<std::string>& lines, const std::string& prefix) {
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+}
+
+std::string tiny_cache(double last_update) {
+    char number[64];
+    std::snprintf(number, sizeof number, "%.6f", last_update);
+    return std::string(R"({"items_by_name":{"salt":{"id":"s1","name":"Salt","shortName":"Salt"}},)") +
+           R"("items_by_id":{"s1":{"id":"s1","name":"Salt","shortName":"Salt"}},"last_update":)" + number + "}";
+}
+
+}  // namespace
+
+// Every answer rule, each from a store that already holds a good list and cache.
+TEST(PriceDbUpdate, AnswerRules) {
+    struct Case {
+        const char* label;
+        ApiAnswer answer;
+        bool success;
+        bool error_line;
+        std::size_t items_after;  // for successes
+    };
+    const Case cases[] = {
+        {"usable", {.body = kSmallAnswer}, true, false, 8},
+        {"usable, gzip", {.body = kSmallAnswer, .gzip = true}, true, false, 8},
+        {"usable, compressed by the server", {.body = kSmallAnswer, .server_compresses = true}, true, false, 8},
+        {"empty items list", {.body = kEmptyAnswer}, true, false, 0},
+        {"empty object", {.body = "{}"}, false, false, 0},
+        {"no data", {.body = R"({"errors":[{"message":"boom"}]})"}, false, false, 0},
+        {"data without items", {.body = R"({"data":{}})"}, false, false, 0},
+        {"null data", {.body = R"({"data":null,"errors":[]})"}, false, true, 0},
+        {"number data", {.body = R"({"data":5})"}, false, true, 0},
+        {"items not a list", {.body = R"({"data":{"items":{"a":1}}})"}, false, true, 0},
+        {"items of non-objects", {.body = R"({"data":{"items":[{"id":"x","name":"X"},3]}})"}, false, true, 0},
+        {"top level a list", {.body = "[]"}, false, true, 0},
+        {"HTTP 500", {.status = 500, .body = R"({"data":{"items":[]}})"}, false, true, 0},
+        {"not JSON", {.body = "<html>busy</html>"}, false, true, 0},
+        {"empty body", {.body = ""}, false, true, 0},
+        {"slower than the time-out", {.body = kSmallAnswer, .delay_seconds = 3.0}, false, true, 0},
+        {"cut mid-body", {.body = kSmallAnswer, .cut = true}, false, true, 0},
+    };
+    ApiServer server;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempDir dir;
+        const std::string db_file = dir.file("price_database.json");
+        server.set_answer({.body = R"({"data":{"items":[{"id":"old","name":"Old item","shortName":"Old"}]}})"});
+        auto db = LocalPriceDB::unloaded(server.url(), db_file, 0.5);
+        CaptureStdout();
+        ASSERT_TRUE(db->update_database());
+        GetCapturedStdout();
+        const std::string old_file = read_text(db_file);
+        const double old_update = db->last_update();
+
+        server.set_answer(c.answer);
+        CaptureStdout();
+        const bool ok = db->update_database();
+        const auto lines = lines_of(GetCapturedStdout());
+        EXPECT_EQ(ok, c.success);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.front(), "[INFO] Loading items from Tarkov API...");
+        EXPECT_EQ(has_line_starting(lines, "[ERROR] Error during API update: "), c.error_line);
+        if (c.success) {
+            EXPECT_EQ(lines.back(), "[SUCCESS] " + std::to_string(c.items_after) + " items loaded and saved!");
+            EXPECT_EQ(db->item_count(), c.items_after);
+            EXPECT_GT(db->last_update(), old_update);
+            EXPECT_NE(read_text(db_file), old_file);
+            EXPECT_EQ(db->search_item("old item"), nullptr);
+        } else {
+            EXPECT_EQ(lines.size(), c.error_line ? 2u : 1u);
+            EXPECT_EQ(db->last_update(), old_update);
+            EXPECT_EQ(read_text(db_file), old_file);
+            ASSERT_NE(db->search_item("old item"), nullptr);
+            EXPECT_EQ(db->item_count(), 1u);
+        }
+        EXPECT_EQ(dir.entries(), 1u) << "no temporary file may be left behind";
+    }
+}
+
+TEST(PriceDbUpdate, SendsOneAnonymousQueryAskingForCompression) {
+    ApiServer server;
+    TempDir dir;
+    CaptureStdout();
+    downloaded_store(server, dir.file("db.json"));
+    GetCapturedStdout();
+    EXPECT_EQ(server.last_header("Content-Type"), "application/json");
+    EXPECT_NE(server.last_header("Accept-Encoding").find("gzip"), std::string::npos);
+    EXPECT_EQ(server.last_body(),
+              R"({"query":"{ items { id name shortName basePrice avg24hPrice lastLowPrice updated )"
+              R"(sellFor { vendor { name } price currency priceRUB } )"
+              R"(buyFor { vendor { name } price currency priceRUB } } }"})");
+}
+
+TEST(PriceDbUpdate, RebuildKeepsFirstPlaceAndLastItem) {
+    ApiServer server;
+    TempDir dir;
+    CaptureStdout();
+    auto db = downloaded_store(server, dir.file("db.json"));
+    GetCapturedStdout();
+    // "scav vest" once; "twin item" at the place of the first twin, holding the second.
+    EXPECT_EQ(db->name_keys(), (std::vector<std::string>{"field med kit", "fmk", "backpack", "bp", "pack of sugar",
+                                                         "sugar", "scav vest", "twin item", "t1", "grüne tüte",
+                                                         "tüte", "t2", "nameless"}));
+    EXPECT_EQ(db->id_keys(),
+              (std::vector<std::string>{"fmk", "bp", "sug", "vest", "dup1", "gru", "dup2", "anon"}));
+    EXPECT_EQ(db->item_count(), 8u);
+    ASSERT_NE(db->item_by_name("twin item"), nullptr);
+    EXPECT_STREQ((*db->item_by_name("twin item"))["id"].GetString(), "dup2");
+    EXPECT_EQ(db->item_by_name("fmk"), db->item_by_id("fmk"));
+}
+
+// The whole file, byte for byte: member order, two-space indent, one member
+// or element per line, non-ASCII as itself, both maps and the time.
+TEST(PriceDbUpdate, CacheFileFormat) {
+    ApiServer server;
+    TempDir dir;
+    const std::string db_file = dir.file("db.json");
+    CaptureStdout();
+    auto db = downloaded_store(
+        server, db_file,
+        R"({"data":{"items":[{"id":"g1","name":"Grüne Tüte \"XL\"","shortName":"GT","avg24hPrice":null,)"
+        R"("lastLowPrice":12.5,"sellFor":[{"vendor":{"name":"Прапор"},"priceRUB":7}],"buyFor":[]},)"
+        R"({"id":"e","name":"","shortName":"","sellFor":{}}]}})");
+    GetCapturedStdout();
+    const std::string record =
+        "{\n"
+        "      \"id\": \"g1\",\n"
+        "      \"name\": \"Grüne Tüte \\\"XL\\\"\",\n"
+        "      \"shortName\": \"GT\",\n"
+        "      \"avg24hPrice\": null,\n"
+        "      \"lastLowPrice\": 12.5,\n"
+        "      \"sellFor\": [\n"
+        "        {\n"
+        "          \"vendor\": {\n"
+        "            \"name\": \"Прапор\"\n"
+        "          },\n"
+        "          \"priceRUB\": 7\n"
+        "        }\n"
+        "      ],\n"
+        "      \"buyFor\": []\n"
+        "    }";
+    const std::string expected_head = "{\n"
+                                      "  \"items_by_name\": {\n"
+                                      "    \"grüne tüte \\\"xl\\\"\": " + record + ",\n"
+                                      "    \"gt\": " + record + "\n"
+                                      "  },\n"
+                                      "  \"items_by_id\": {\n"
+                                      "    \"g1\": " + record + ",\n"
+                                      "    \"e\": {\n"
+                                      "      \"id\": \"e\",\n"
+                                      "      \"name\": \"\",\n"
+                                      "      \"shortName\": \"\",\n"
+                                      "      \"sellFor\": {}\n"
+                                      "    }\n"
+                                      "  },\n"
+                                      "  \"last_update\": ";
+    const std::string file = read_text(db_file);
+    ASSERT_EQ(file.substr(0, expected_head.size()), expected_head);
+    std::smatch m;
+    const std::string tail = file.substr(expected_head.size());
+    ASSERT_TRUE(std::regex_match(tail, m, std::regex(R"(([0-9]+\.[0-9]+)\n\})")));
+    EXPECT_DOUBLE_EQ(std::stod(m[1]), db->last_update());
+
+    // An empty list writes two empty maps.
+    server.set_answer({.body = kEmptyAnswer});
+    CaptureStdout();
+    ASSERT_TRUE(db->update_database());
+    GetCapturedStdout();
+    EXPECT_TRUE(std::regex_match(read_text(db_file),
+                                 std::regex(R"(\{\n  "items_by_name": \{\},\n  "items_by_id": \{\},\n)"
+                                            R"(  "last_update": [0-9.]+\n\})")));
+}
+
+TEST(PriceDbUpdate, FailedSaveStillCountsTheDownload) {
+    ApiServer server;
+    TempDir dir;
+    server.set_answer({.body = kSmallAnswer});
+    auto db = LocalPriceDB::unloaded(server.url(), dir.file("missing-folder/db.json"), 5.0);
+    CaptureStdout();
+    EXPECT_TRUE(db->update_database());
+    const auto lines = lines_of(GetCapturedStdout());
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1].rfind("[ERROR] Error saving database: ", 0), 0u) << lines[1];
+    EXPECT_EQ(lines[2], "[SUCCESS] 8 items loaded and saved!");
+    EXPECT_NE(db->search_item("field med kit"), nullptr);
+}
+
+// What construction does with each state of the cache file.
+TEST(PriceDbUpdate, ConstructionLoadsOrDownloads) {
+    const double now = now_seconds();
+    struct Case {
+        const char* label;
+        std::optional<std::string> cache;  // nullopt: no file
+        int downloads;
+        std::vector<std::string> lines;  // exact, in order
+        std::size_t items;
+    };
+    const std::vector<std::string> download = {"[INFO] Loading items from Tarkov API...",
+                                               "[SUCCESS] 8 items loaded and saved!"};
+    auto with = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const Case cases[] = {
+        {"missing", std::nullopt, 1, with({"[INFO] No local database found - loading all items..."}, download), 8},
+        {"fresh", tiny_cache(now), 0,
+         {"[INFO] Loading local price database...", "[INFO] 1 items loaded (age: 0 minutes)"}, 1},
+        {"5 minutes old", tiny_cache(now - 300), 0,
+         {"[INFO] Loading local price database...", "[INFO] 1 items loaded (age: 5 minutes)"}, 1},
+        {"11 minutes old", tiny_cache(now - 660), 1,
+         with({"[INFO] Loading local price database...", "[INFO] 1 items loaded (age: 11 minutes)",
+               "[INFO] Database outdated - starting update..."},
+              download),
+         8},
+        {"no members", std::string("{}"), 1,
+         with({"[INFO] Loading local price database...", "[INFO] 0 items loaded (age: " +
+                                                             std::to_string(std::llround(now / 60)) + " minutes)",
+               "[INFO] Database outdated - starting update..."},
+              download),
+         8},
+    };
+    ApiServer server;
+    server.set_answer({.body = kSmallAnswer});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempDir dir;
+        const std::string db_file = dir.file("price_database.json");
+        if (c.cache) write_text(db_file, *c.cache);
+        const int before = server.requests();
+        CaptureStdout();
+        LocalPriceDB db(server.url(), 600, 5.0, db_file);
+        const auto lines = lines_of(GetCapturedStdout());
+        EXPECT_EQ(server.requests() - before, c.downloads);
+        EXPECT_EQ(lines, c.lines);
+        EXPECT_EQ(db.item_count(), c.items);
+        if (c.downloads == 0) {
+            EXPECT_EQ(read_text(db_file), *c.cache) << "loading must not rewrite the file";
+            ASSERT_NE(db.search_item("Salt"), nullptr);
+        }
+    }
+}
+
+TEST(PriceDbUpdate, DamagedCacheIsReplacedByADownload) {
+    const std::string good = tiny_cache(now_seconds());
+    const std::pair<const char*, std::string> damaged[] = {
+        {"not JSON", "price list"},
+        {"top level not an object", "[" + good + "]"},
+        {"last_update not a number", R"({"items_by_name":{},"items_by_id":{},"last_update":"yesterday"})"},
+        {"last_update null", R"({"items_by_name":{},"items_by_id":{},"last_update":null})"},
+        {"items_by_name not an object", R"({"items_by_name":[],"items_by_id":{},"last_update":1})"},
+        {"a record not an object", R"({"items_by_name":{"salt":"Salt"},"items_by_id":{},"last_update":1})"},
+        {"cut short", good.substr(0, good.size() / 2)},
+        {"empty", ""},
+    };
+    ApiServer server;
+    server.set_answer({.body = kSmallAnswer});
+    for (const auto& [label, text] : damaged) {
+        SCOPED_TRACE(label);
+        TempDir dir;
+        const std::string db_file = dir.file("price_database.json");
+        write_text(db_file, text);
+        CaptureStdout();
+        LocalPriceDB db(server.url(), 600, 5.0, db_file);
+        const auto lines = lines_of(GetCapturedStdout());
+        ASSERT_EQ(lines.size(), 5u);
+        EXPECT_EQ(lines[0], "[INFO] Loading local price database...");
+        EXPECT_EQ(lines[1].rfind("[WARNING] Error loading database: ", 0), 0u) << lines[1];
+        EXPECT_GT(lines[1].size(), std::string("[WARNING] Error loading database: ").size());
+        EXPECT_EQ(lines[2], "[INFO] Creating new database...");
+        EXPECT_EQ(lines[3], "[INFO] Loading items from Tarkov API...");
+        EXPECT_EQ(db.item_count(), 8u);
+        EXPECT_NO_THROW(LocalPriceDB::load_read_only(db_file)) << "the download wrote a sound file";
+    }
+}
+
+TEST(PriceDbUpdate, ReadOnlyLoadNeverDownloadsOrWrites) {
+    TempDir dir;
+    const std::string db_file = dir.file("db.json");
+    const std::string old = tiny_cache(now_seconds() - 3600);  // long due
+    write_text(db_file, old);
+    CaptureStdout();
+    auto db = LocalPriceDB::load_read_only(db_file);
+    EXPECT_EQ(GetCapturedStdout(), "");
+    EXPECT_EQ(db->item_count(), 1u);
+    EXPECT_FALSE(db->running());
+    EXPECT_EQ(read_text(db_file), old);
+
+    write_text(db_file, old.substr(0, 40));
+    try {
+        LocalPriceDB::load_read_only(db_file);
+        FAIL() << "a damaged file must throw";
+    } catch (const std::runtime_error& e) {
+        const std::string message = e.what();
+        EXPECT_NE(message.find(db_file), std::string::npos) << message;
+        EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+    }
+    EXPECT_THROW(LocalPriceDB::load_read_only(dir.file("absent.json")), std::runtime_error);
+}
+
+// The loop downloads when the list is due and not before.
+TEST(PriceDbUpdate, RefreshLoopDownloadsWhenDue) {
+    ApiServer server;
+    server.set_answer({.body = kSmallAnswer});
+    TempDir dir;
+    const std::string db_file = dir.file("db.json");
+    write_text(db_file, tiny_cache(now_seconds() - 119.5));  // due in half a second
+    CaptureStdout();
+    LocalPriceDB db(server.url(), 120, 5.0, db_file);
+    EXPECT_EQ(server.requests(), 0);
+    db.start_auto_update();
+    db.start_auto_update();  // a second start does nothing
+    ASSERT_TRUE(server.wait_for_requests(1, 10.0));
+    // Once refreshed the next download is two minutes away.
+    for (int i = 0; i < 50 && db.item_count() != 8u; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    db.stop_auto_update();
+    const auto lines = lines_of(GetCapturedStdout());
+    EXPECT_EQ(server.requests(), 1);
+    EXPECT_EQ(db.item_count(), 8u);
+    const std::vector<std::string> expected = {"[INFO] Loading local price database...",
+                                               "[INFO] 1 items loaded (age: 2 minutes)",
+                                               "[INFO] Auto-update started (every 2 minutes)",
+                                               "",
+                                               "[AUTO-UPDATE] Updating prices...",
+                                               "[INFO] Loading items from Tarkov API...",
+                                               "[SUCCESS] 8 items loaded and saved!",
+                                               "[AUTO-UPDATE] Prices successfully updated!",
+                                               ""};
+    EXPECT_EQ(lines, expected);
+}
+
+// After a failure the list stays due; the loop must pause instead of hammering
+// the API, and a stop must still end it at once.
+TEST(PriceDbUpdate, RefreshLoopPausesAfterFailureAndStopsAtOnce) {
+    ApiServer server;
+    server.set_answer({.body = "{}"});  // no data: a failure without a message
+    TempDir dir;
+    CaptureStdout();
+    LocalPriceDB db(server.url(), 600, 5.0, dir.file("db.json"));
+    db.start_auto_update();
+    ASSERT_TRUE(server.wait_for_requests(2, 10.0));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto started = std::chrono::steady_clock::now();
+    db.stop_auto_update();
+    const double stop_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const auto lines = lines_of(GetCapturedStdout());
+    EXPECT_EQ(server.requests(), 2);
+    EXPECT_LT(stop_seconds, 1.0) << "the stop must wake the 60 s wait";
+    EXPECT_FALSE(db.running());
+    EXPECT_FALSE(has_line_starting(lines, "[ERROR]"));
+    EXPECT_EQ(lines.back(), "");
+    EXPECT_EQ(lines[lines.size() - 2], "[AUTO-UPDATE] Error during update - will retry later");
+    EXPECT_EQ(db.item_count(), 0u);
+    EXPECT_EQ(db.search_item("field med kit"), nullptr);
+}
+
+// Searches while the refresh thread keeps rebuilding: every search sees one
+// complete list (run under ThreadSanitizer too).
+TEST(PriceDbUpdate, SearchesWhileRebuilding) {
+    ApiServer server;
+    TempDir dir;
+    const std::string answer_a = kSmallAnswer;
+    std::string answer_b = answer_a;
+    answer_b.replace(answer_b.find("\"avg24hPrice\":1200"), 18, "\"avg24hPrice\":2400");
+    server.set_answer({.body = answer_a});
+    CaptureStdout();
+    LocalPriceDB db(server.url(), 0, 5.0, dir.file("db.json"));  // always due: rebuilds back to back
+    db.start_auto_update();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(800);
+    int searches = 0;
+    ItemRecord kept = db.search_item("Field med kit");
+    while (std::chrono::steady_clock::now() < until || server.requests() < 4) {
+        server.set_answer({.body = (searches / 50) % 2 ? answer_b : answer_a});
+        const ItemRecord item = db.search_item("Field med kit");
+        ASSERT_NE(item, nullptr);
+        const PriceInfo info = db.get_price_info(item);
+        ASSERT_EQ(info.name, "Field med kit");
+        ASSERT_TRUE(info.avg_24h == 1200.0 || info.avg_24h == 2400.0);
+        ASSERT_EQ(info.trader_prices.size(), 2u);
+        ASSERT_NE(db.search_item("tüte"), nullptr);
+        ASSERT_TRUE(db.names_item("Twin item"));
+        ++searches;
+    }
+    db.stop_auto_update();
+    GetCapturedStdout();
+    // A record taken before the rebuilds is still whole.
+    EXPECT_EQ(db.get_price_info(kept).name, "Field med kit");
+    EXPECT_GE(server.requests(), 4);
+}

@@ -1,0 +1,246 @@
+// Screen size and game scale, the capture rectangles of the five attempts,
+// capture failures, and the debug images.
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "image_recognition_v5_ocr.h"
+#include "platform/image/image_screen.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The image screen, noting every rectangle it is asked for.
+class RecordingScreen : public platform::Screen {
+public:
+    explicit RecordingScreen(cv::Size size) : inner(cv::Mat(size, CV_8UC3, cv::Scalar(120, 120, 120))) {}
+    std::optional<platform::ScreenSize> primary_size() override { return inner.primary_size(); }
+    cv::Mat capture(int left, int top, int width, int height) override {
+        asked.emplace_back(left, top, width, height);
+        return inner.capture(left, top, width, height);
+    }
+    platform::ImageScreen inner;
+    std::vector<cv::Rect> asked;
+};
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(text.substr(start, end - start));
+    return lines;
+}
+
+class GeometryTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        screen_ = new RecordingScreen({1920, 1080});
+        recognizer_ = new ItemRecognizerV5(*screen_);
+    }
+    static void TearDownTestSuite() {
+        delete recognizer_;
+        delete screen_;
+    }
+    void SetUp() override {
+        screen_->inner.set_image(cv::Mat(1080, 1920, CV_8UC3, cv::Scalar(120, 120, 120)));
+        recognizer_->detect_screen_resolution();
+        screen_->asked.clear();
+    }
+    static RecordingScreen* screen_;
+    static ItemRecognizerV5* recognizer_;
+};
+RecordingScreen* GeometryTest::screen_ = nullptr;
+ItemRecognizerV5* GeometryTest::recognizer_ = nullptr;
+
+TEST_F(GeometryTest, GameScaleFollowsTheScreenSize) {
+    struct Case {
+        int w, h;
+        double scale;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {1920, 1080, 1.0, "1.00x"},
+        {2560, 1440, 4.0 / 3.0, "1.33x"},
+        {800, 600, 800 / 1920.0, "0.42x"},  // the width decides
+        {3840, 2160, 2.0, "2.00x"},
+        {1920, 1200, 1.0, "1.00x"},  // 16:10: the height does not enlarge it
+    };
+    for (const auto& c : cases) {
+        screen_->inner.set_image(cv::Mat(c.h, c.w, CV_8UC3, cv::Scalar(0, 0, 0)));
+        testing::internal::CaptureStdout();
+        recognizer_->detect_screen_resolution();
+        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string size = std::to_string(c.w) + "x" + std::to_string(c.h);
+        EXPECT_EQ(out, "[INFO] Screen Resolution: " + size + "\n[INFO] Game Scale: " + c.shown + "\n");
+        EXPECT_DOUBLE_EQ(recognizer_->get_game_scale(), c.scale) << size;
+        EXPECT_EQ(recognizer_->get_screen_width(), c.w);
+        EXPECT_EQ(recognizer_->get_screen_height(), c.h);
+    }
+}
+
+TEST_F(GeometryTest, FiveShiftedCapturesAroundThePointer) {
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(recognizer_->recognize_item_at_position(500, 400));
+    const auto out = lines_of(testing::internal::GetCapturedStdout());
+    // Box centre 200 px right and 20 px up: the rectangle starts at (x - 100, y - 60).
+    const std::vector<cv::Rect> expected = {
+        {400, 340, 600, 80}, {430, 340, 600, 80}, {370, 340, 600, 80}, {400, 355, 600, 80}, {400, 325, 600, 80}};
+    EXPECT_EQ(screen_->asked, expected);
+    EXPECT_EQ(out, (std::vector<std::string>{"[DEBUG] No black box found - retrying with different position...",
+                                             "[DEBUG] Could not recognize valid item name after all attempts"}));
+}
+
+TEST_F(GeometryTest, CaptureSizeFollowsTheGameScaleTruncated) {
+    struct Case {
+        bool detected;
+        double scale;  // typed in when not detected
+        cv::Size screen;
+        cv::Rect first;
+    };
+    const Case cases[] = {
+        {true, 0, {2560, 1440}, {1000 + 200 - 400, 700 - 20 - 53, 800, 106}},  // 4/3 detected
+        {false, 1.3333, {2560, 1440}, {1000 + 200 - 399, 700 - 20 - 53, 799, 106}},
+        {false, 0.5, {2560, 1440}, {1000 + 200 - 150, 700 - 20 - 20, 300, 40}},
+    };
+    for (const auto& c : cases) {
+        screen_->inner.set_image(cv::Mat(c.screen, CV_8UC3, cv::Scalar(120, 120, 120)));
+        testing::internal::CaptureStdout();
+        recognizer_->detect_screen_resolution();
+        if (!c.detected) recognizer_->set_game_scale(c.scale);
+        screen_->asked.clear();
+        recognizer_->recognize_item_at_position(1000, 700);
+        testing::internal::GetCapturedStdout();
+        ASSERT_FALSE(screen_->asked.empty());
+        EXPECT_EQ(screen_->asked.front(), c.first) << c.scale;
+    }
+}
+
+TEST_F(GeometryTest, CapturesAreClampedToTheScreen) {
+    testing::internal::CaptureStdout();
+    const auto left = recognizer_->capture_screen_region(-50, 100, 600, 80);
+    const auto corner = recognizer_->capture_screen_region(1700, 1050, 600, 80);
+    const auto outside = recognizer_->capture_screen_region(1920, 100, 600, 80);
+    const auto above = recognizer_->capture_screen_region(100, -80, 600, 80);
+    const auto out = lines_of(testing::internal::GetCapturedStdout());
+    ASSERT_TRUE(left && corner);
+    EXPECT_EQ(left->size(), cv::Size(550, 80));
+    EXPECT_EQ(corner->size(), cv::Size(220, 30));
+    EXPECT_EQ(screen_->asked.front(), cv::Rect(0, 100, 550, 80));
+    EXPECT_FALSE(outside);
+    EXPECT_FALSE(above);
+    ASSERT_EQ(out.size(), 2u);
+    for (const auto& line : out) EXPECT_EQ(line.rfind("[ERROR] Screenshot: ", 0), 0u) << line;
+}
+
+TEST_F(GeometryTest, APointerNearTheEdgeStillReadsWhatIsOnScreen) {
+    // Attempts that leave the screen fail on their own; the rest go on.
+    testing::internal::CaptureStdout();
+    // Base rectangle x from -580 to 20; shifted 30 px left it ends at -10.
+    EXPECT_FALSE(recognizer_->recognize_item_at_position(-480, 400));
+    const auto out = lines_of(testing::internal::GetCapturedStdout());
+    EXPECT_EQ(screen_->asked.size(), 4u);
+    EXPECT_EQ(screen_->asked.front(), cv::Rect(0, 340, 20, 80));
+    EXPECT_EQ(std::count_if(out.begin(), out.end(),
+                            [](const std::string& l) { return l.rfind("[ERROR] Screenshot: ", 0) == 0; }),
+              1);
+    EXPECT_EQ(out.back(), "[DEBUG] Could not recognize valid item name after all attempts");
+}
+
+class DebugImageTest : public GeometryTest {
+protected:
+    void SetUp() override {
+        GeometryTest::SetUp();
+        folder_ = fs::temp_directory_path() /
+                  ("brimlook_debug_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+        fs::create_directories(folder_);
+        recognizer_->debug_mode = true;
+        recognizer_->debug_folder = folder_.string();
+        recognizer_->debug_counter = 0;
+    }
+    void TearDown() override {
+        recognizer_->debug_mode = false;
+        fs::remove_all(folder_);
+    }
+    std::vector<std::string> files() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(folder_)) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    fs::path folder_;
+};
+
+TEST_F(DebugImageTest, FileNameHasCounterTimeAndLabel) {
+    std::tm t{};
+    t.tm_hour = 14;
+    t.tm_min = 5;
+    t.tm_sec = 9;
+    EXPECT_EQ(ItemRecognizerV5::debug_file_name("debug_screenshots", 3, t, "attempt_0_box"),
+              "debug_screenshots/scan_0003_140509_attempt_0_box.png");
+    EXPECT_EQ(ItemRecognizerV5::debug_file_name("d", 12345, t, ""), "d/scan_12345_140509_.png");
+}
+
+TEST_F(DebugImageTest, SavesTrueColoursAndCounts) {
+    cv::Mat image(10, 20, CV_8UC3, cv::Scalar(0, 0, 0));
+    image.at<cv::Vec3b>(2, 3) = {255, 0, 0};  // blue
+    image.at<cv::Vec3b>(4, 5) = {0, 0, 255};  // red
+    cv::Mat grey(8, 8, CV_8UC1, cv::Scalar(77));
+    testing::internal::CaptureStdout();
+    recognizer_->save_debug_screenshot(image, "colour");
+    recognizer_->save_debug_screenshot(grey);
+    const auto out = lines_of(testing::internal::GetCapturedStdout());
+    EXPECT_EQ(recognizer_->debug_counter, 2);
+    const auto names = files();
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(names[0].substr(0, 10), "scan_0001_");
+    EXPECT_EQ(names[0].substr(names[0].size() - 11), "_colour.png");
+    EXPECT_EQ(names[1].substr(names[1].size() - 5), "_.png");
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0], "[DEBUG] Saved: " + (folder_ / names[0]).string());
+    // Read back in the file's own order: red-green-blue pixels as shown.
+    const cv::Mat back = cv::imread((folder_ / names[0]).string(), cv::IMREAD_UNCHANGED);
+    EXPECT_EQ(cv::norm(back, image, cv::NORM_INF), 0.0);
+    const cv::Mat back_grey = cv::imread((folder_ / names[1]).string(), cv::IMREAD_UNCHANGED);
+    EXPECT_EQ(back_grey.channels(), 1);
+}
+
+TEST_F(DebugImageTest, AFailedSaveIsReportedAndStillCounted) {
+    recognizer_->debug_folder = (folder_ / "missing").string();
+    testing::internal::CaptureStdout();
+    recognizer_->save_debug_screenshot(cv::Mat(4, 4, CV_8UC3), "x");
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.rfind("[ERROR] Saving debug screenshot: ", 0), 0u) << out;
+    EXPECT_EQ(recognizer_->debug_counter, 1);
+}
+
+TEST_F(DebugImageTest, NothingIsWrittenWithDebugModeOff) {
+    recognizer_->debug_mode = false;
+    testing::internal::CaptureStdout();
+    recognizer_->save_debug_screenshot(cv::Mat(4, 4, CV_8UC3), "x");
+    recognizer_->recognize_item_at_position(500, 400);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(recognizer_->debug_counter, 0);
+    EXPECT_TRUE(files().empty());
+}
+
+TEST_F(DebugImageTest, TheReaderSavesEachRawCapture) {
+    testing::internal::CaptureStdout();
+    recognizer_->recognize_item_at_position(500, 400);
+    testing::internal::GetCapturedStdout();
+    const auto names = files();
+    ASSERT_EQ(names.size(), 5u);  // no box anywhere: five raw captures
+    for (int n = 0; n < 5; ++n) {
+        EXPECT_EQ(names[n].substr(0, 9), "scan_000" + std::to_string(n + 1));
+        EXPECT_NE(names[n].find("_attempt_" + std::to_string(n) + "_raw.png"), std::string::npos) << names[n];
+    }
+    EXPECT_EQ(cv::imread((folder_ / names[0]).string()).size(), cv::Size(600, 80));
+}
+
+}  // namespace

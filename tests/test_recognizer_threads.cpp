@@ -1,0 +1,47 @@
+// A read uses the calling thread alone: Tesseract's OpenMP regions and
+// OpenCV's pool must start no worker threads that could spin afterwards.
+// Its own program, so that the first reads of the process happen here.
+#include <dirent.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "image_recognition_v5_ocr.h"
+#include "platform/image/image_screen.h"
+#include "tooltip_render.h"
+
+namespace {
+
+int thread_count() {
+    int n = 0;
+    if (DIR* dir = opendir("/proc/self/task")) {
+        while (dirent* entry = readdir(dir))
+            if (entry->d_name[0] != '.') ++n;
+        closedir(dir);
+    }
+    return n;
+}
+
+TEST(ReaderThreads, ReadsStartNoThreads) {
+    tooltip_render::ensure_gui_app();
+    std::vector<cv::Mat> screens;  // rendered first: the toolkit may start threads of its own
+    const std::vector<std::string> names = {"Glock 17 9x19 pistol", "Deadlyslob's beard oil",
+                                            "M700 Magpul Pro 700 chassis"};
+    for (const auto& name : names) screens.push_back(tooltip_render::screen_with_tooltip(name, 900, 400));
+    platform::ImageScreen screen(screens.front());
+    testing::internal::CaptureStdout();
+    ItemRecognizerV5 recognizer(screen);
+    const int before = thread_count();
+    int read = 0;
+    for (const auto& s : screens) {
+        screen.set_image(s);
+        read += recognizer.recognize_item_at_position(900, 400).has_value();
+    }
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(read, 3);
+    EXPECT_EQ(thread_count(), before);
+}
+
+}  // namespace

@@ -1,0 +1,181 @@
+// brimlook-scan read on rendered screenshots, with and without a cache file:
+// JSON lines on standard output, the reader's lines on standard error.
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <opencv2/imgcodecs.hpp>
+#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include "text_normalize.h"
+#include "tooltip_render.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ToolRun {
+    int status = -1;
+    std::vector<std::string> out;  // standard output lines
+    std::string err;
+};
+
+std::string quoted(const std::string& s) { return "'" + s + "'"; }
+
+ToolRun run(const fs::path& cwd, const std::string& arguments) {
+    const fs::path err = cwd / "stderr.txt";
+    const std::string command = "cd " + quoted(cwd.string()) + " && " + quoted(std::string(BRIMLOOK_BUILD_DIR) +
+                                "/brimlook-scan") + " read " + arguments + " 2>" + quoted(err.string());
+    ToolRun r;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return r;
+    std::string text;
+    char buffer[4096];
+    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) text.append(buffer, n);
+    const int status = pclose(p);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) r.out.push_back(line);
+    std::ifstream e(err);
+    std::stringstream es;
+    es << e.rdbuf();
+    r.err = es.str();
+    return r;
+}
+
+// The cache file as the price store writes it, from the recorded API answer.
+void write_cache(const fs::path& path) {
+    std::ifstream in(std::string(BRIMLOOK_TEST_DATA) + "/api-answer.json");
+    std::stringstream s;
+    s << in.rdbuf();
+    rapidjson::Document answer;
+    answer.Parse(s.str().c_str());
+    rapidjson::Document cache(rapidjson::kObjectType);
+    auto& a = cache.GetAllocator();
+    rapidjson::Value by_name(rapidjson::kObjectType), by_id(rapidjson::kObjectType);
+    for (const auto& item : answer["data"]["items"].GetArray()) {
+        const std::string name = unicode_lower(item["name"].GetString());
+        const std::string short_name = unicode_lower(item["shortName"].GetString());
+        by_name.AddMember(rapidjson::Value(name.c_str(), a), rapidjson::Value(item, a), a);
+        if (short_name != name)
+            by_name.AddMember(rapidjson::Value(short_name.c_str(), a), rapidjson::Value(item, a), a);
+        by_id.AddMember(rapidjson::Value(item["id"].GetString(), a), rapidjson::Value(item, a), a);
+    }
+    cache.AddMember("items_by_name", by_name, a);
+    cache.AddMember("items_by_id", by_id, a);
+    cache.AddMember("last_update", static_cast<double>(std::time(nullptr)), a);
+    rapidjson::StringBuffer out;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(out);
+    cache.Accept(writer);
+    std::ofstream(path) << out.GetString();
+}
+
+class ScanReadTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        tooltip_render::ensure_gui_app();
+        dir_ = new fs::path(fs::temp_directory_path() /
+                            ("brimlook_scan_read_" +
+                             std::to_string(std::chrono::steady_clock::now().time_since_epoch().count())));
+        fs::create_directories(*dir_ / "empty");
+        cv::imwrite((*dir_ / "slug.png").string(), tooltip_render::screen_with_tooltip("12/70 lead slug", 800, 600));
+        cv::imwrite((*dir_ / "glock shot.png").string(),
+                    tooltip_render::screen_with_tooltip("Glock 17 9x19 pistol", 500, 300));
+        cv::imwrite((*dir_ / "blank.png").string(), tooltip_render::to_bgr(tooltip_render::background(1280, 720)));
+        write_cache(*dir_ / "prices.json");
+    }
+    static void TearDownTestSuite() {
+        fs::remove_all(*dir_);
+        delete dir_;
+    }
+    static fs::path* dir_;
+};
+fs::path* ScanReadTest::dir_ = nullptr;
+
+TEST_F(ScanReadTest, ReadsAListWithTheStoreAndLooksTheNamesUp) {
+    std::ofstream(*dir_ / "list.txt") << "slug.png 800 600\n# a comment\n\nglock shot.png 500 300\n"
+                                         "missing.png 1 2\nblank.png 640 360\n";
+    const ToolRun r = run(*dir_, "--db prices.json --list list.txt");
+    EXPECT_EQ(r.status, 2) << r.err;  // the missing image, after the others were read
+    ASSERT_EQ(r.out.size(), 3u) << r.err;
+
+    rapidjson::Document slug, glock, blank;
+    slug.Parse(r.out[0].c_str());
+    glock.Parse(r.out[1].c_str());
+    blank.Parse(r.out[2].c_str());
+    ASSERT_FALSE(slug.HasParseError() || glock.HasParseError() || blank.HasParseError()) << r.out[0];
+
+    // Accepted only because the store names it.
+    EXPECT_STREQ(slug["image"].GetString(), "slug.png");
+    EXPECT_EQ(slug["x"].GetInt(), 800);
+    EXPECT_EQ(slug["y"].GetInt(), 600);
+    ASSERT_TRUE(slug["name"].IsString());
+    EXPECT_STREQ(slug["name"].GetString(), "1270 lead slug");
+    ASSERT_TRUE(slug["item"].IsObject());
+    EXPECT_STREQ(slug["item"]["name"].GetString(), "12/70 lead slug");
+    EXPECT_TRUE(slug["item"].HasMember("id") && slug["item"].HasMember("shortName"));
+    ASSERT_TRUE(slug["price"].IsObject());
+    EXPECT_STREQ(slug["price"]["name"].GetString(), "12/70 lead slug");
+    EXPECT_TRUE(slug["ms"].IsNumber());
+
+    EXPECT_STREQ(glock["image"].GetString(), "glock shot.png");
+    ASSERT_TRUE(glock["item"].IsObject());
+    EXPECT_STREQ(glock["item"]["name"].GetString(), "Glock 17 9x19 pistol");
+
+    EXPECT_TRUE(blank["name"].IsNull());
+    EXPECT_TRUE(blank["item"].IsNull());
+    EXPECT_TRUE(blank["price"].IsNull());
+
+    EXPECT_NE(r.err.find("[DEBUG] Valid item recognized: '1270 lead slug' (attempt 1)"), std::string::npos);
+    EXPECT_NE(r.err.find("[INFO] Screen Resolution: 1280x720\n[INFO] Game Scale: 0.67x"), std::string::npos);
+    EXPECT_NE(r.err.find("cannot read image missing.png"), std::string::npos);
+    // One engine for the whole list.
+    const auto first = r.err.find("[INFO] Tesseract OCR is being used");
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_EQ(r.err.find("[INFO] Tesseract OCR is being used", first + 1), std::string::npos);
+}
+
+TEST_F(ScanReadTest, WithoutACacheFileOnlyTheNameCheckDecides) {
+    fs::copy_file(*dir_ / "slug.png", *dir_ / "empty" / "slug.png", fs::copy_options::overwrite_existing);
+    const ToolRun r = run(*dir_ / "empty", "slug.png 800 600");
+    EXPECT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(r.out.size(), 1u);
+    rapidjson::Document d;
+    d.Parse(r.out[0].c_str());
+    ASSERT_FALSE(d.HasParseError());
+    EXPECT_TRUE(d["name"].IsNull());
+    EXPECT_TRUE(d["item"].IsNull());
+    EXPECT_NE(r.err.find("[DEBUG] Invalid text detected: '1270 lead slug' (attempt 1) - retrying..."),
+              std::string::npos);
+}
+
+TEST_F(ScanReadTest, UsesTheCacheFileOfTheWorkingDirectoryWhenPresent) {
+    fs::copy_file(*dir_ / "prices.json", *dir_ / "price_database.json", fs::copy_options::overwrite_existing);
+    const ToolRun r = run(*dir_, "'glock shot.png' 500 300");
+    fs::remove(*dir_ / "price_database.json");
+    EXPECT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(r.out.size(), 1u);
+    EXPECT_NE(r.out[0].find("\"item\":{"), std::string::npos) << r.out[0];
+}
+
+TEST_F(ScanReadTest, RejectsBadUsage) {
+    for (const char* args : {"slug.png 800", "slug.png x 600", "--list", "--db missing.json slug.png 1 2",
+                             "--list nolist.txt", "--frobnicate slug.png 1 2"}) {
+        const ToolRun r = run(*dir_, args);
+        EXPECT_EQ(r.status, 2) << args;
+        EXPECT_TRUE(r.out.empty()) << args;
+        EXPECT_NE(r.err.find("brimlook-scan:"), std::string::npos) << args << ": " << r.err;
+    }
+}
+
+}  // namespace
