@@ -84,7 +84,7 @@ Brimlook::Brimlook(ControlWindow* gui_window, BrimlookParts the_parts)
     running = false;
 
     console::line("[INFO] Initializing local price database...");
-    price_db = parts.make_price_db();
+    price_db = parts.make_price_db(600);
     price_db->start_auto_update();
 
     console::line("[INFO] Initializing OCR...");

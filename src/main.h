@@ -36,7 +36,8 @@ std::shared_ptr<Clock> make_steady_clock();
 // tooltip and update checker have no default; the rest default to the real
 // system parts.
 struct BrimlookParts {
-    std::function<std::unique_ptr<PriceLookup>()> make_price_db;
+    // update_interval: seconds between price refreshes (the controller passes 600).
+    std::function<std::unique_ptr<PriceLookup>(int update_interval)> make_price_db;
     // Receives the store so the recognizer can be given its name check.
     std::function<std::unique_ptr<Recognizer>(PriceLookup& price_db)> make_recognizer;
     // master: the control window's root, or null for a tooltip with its own root.

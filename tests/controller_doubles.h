@@ -269,10 +269,12 @@ struct Doubles {
     platform::PointerCallback on_move;
     platform::KeyCallback on_key;
     std::vector<int> ended;
+    int price_update_interval = 0;
 
     BrimlookParts parts() {
         BrimlookParts p;
-        p.make_price_db = [this] {
+        p.make_price_db = [this](int update_interval) {
+            price_update_interval = update_interval;
             auto s = std::make_unique<FakeStore>(known_items);
             store = s.get();
             return s;

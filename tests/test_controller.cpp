@@ -76,6 +76,7 @@ TEST(Construction, MakesPartsInOrderAndPrintsStartupLines) {
                                             : "#make_tooltip(none)\n#make_update_checker(none)\n";
         EXPECT_EQ(out, startup_lines + middle + startup_tail);
         EXPECT_EQ(d.update_checker->gui, with_gui ? &gui : nullptr);
+        EXPECT_EQ(d.price_update_interval, 600);
         EXPECT_FALSE(controller.is_running());
         EXPECT_EQ(controller.get_tooltip(), d.tooltip);
         EXPECT_EQ(controller.get_recognizer(), d.recognizer);
