@@ -1,0 +1,302 @@
+// The controller with doubles for every collaborator: construction order and
+// its console lines, hotkeys, start/stop/exit, and the program entry.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "controller_doubles.h"
+#include "main.h"
+
+using testing::internal::CaptureStdout;
+using testing::internal::GetCapturedStdout;
+
+namespace {
+
+const char* const startup_lines =
+    "[INFO] Initializing local price database...\n"
+    "#make_price_db\n"
+    "#start_auto_update\n"
+    "[INFO] Initializing OCR...\n"
+    "#make_recognizer\n";
+const char* const startup_tail =
+    "Brimlook initialized\n"
+    "Version: 1.0.5\n"
+    "Hotkeys:\n"
+    "  F8 - OCR Calibration\n"
+    "  F9 - Toggle scanner\n"
+    "  F10 - Exit\n"
+    "#mouse_listener.start\n"
+    "#keyboard_listener.start\n"
+    "[INFO] Hotkeys active\n"
+    "#start_auto_check\n";
+
+// Waits (bounded) for a condition another thread brings about.
+template <class F>
+bool eventually(F condition) {
+    for (int i = 0; i < 2000; ++i) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return condition();
+}
+
+platform::KeyEvent named(const std::string& n) { return {n, ""}; }
+platform::KeyEvent text(const std::string& t) { return {std::nullopt, t}; }
+
+struct Rig {
+    explicit Rig(bool with_gui) {
+        if (with_gui) gui = std::make_unique<FakeWindow>();
+        controller = std::make_unique<Brimlook>(gui.get(), d.parts());
+        if (gui) gui->set_scanner(controller.get());
+    }
+    void press(const platform::KeyEvent& key) { d.on_key(key); }
+
+    Doubles d;
+    std::unique_ptr<FakeWindow> gui;
+    std::unique_ptr<Brimlook> controller;
+};
+
+}  // namespace
+
+TEST(Construction, MakesPartsInOrderAndPrintsStartupLines) {
+    for (bool with_gui : {true, false}) {
+        SCOPED_TRACE(with_gui ? "with control window" : "without control window");
+        CaptureStdout();
+        Doubles d;
+        FakeWindow gui;
+        Brimlook controller(with_gui ? &gui : nullptr, d.parts());
+        const std::string out = GetCapturedStdout();
+        const std::string middle = with_gui ? "#make_tooltip(root)\n#make_update_checker(gui)\n"
+                                            : "#make_tooltip(none)\n#make_update_checker(none)\n";
+        EXPECT_EQ(out, startup_lines + middle + startup_tail);
+        EXPECT_EQ(d.update_checker->gui, with_gui ? &gui : nullptr);
+        EXPECT_EQ(d.price_update_interval, 600);
+        EXPECT_FALSE(controller.is_running());
+        EXPECT_EQ(controller.get_tooltip(), d.tooltip);
+        EXPECT_EQ(controller.get_recognizer(), d.recognizer);
+        // The recognizer is handed the store for its "names an item" check.
+        ASSERT_EQ(d.recognizer->store, d.store);
+        EXPECT_TRUE(d.recognizer->store->names_item("Bolts"));
+        EXPECT_FALSE(d.recognizer->store->names_item("Blots"));
+    }
+}
+
+TEST(Construction, ListenerThatCannotStartLeavesTheRestWorking) {
+    Doubles d;
+    BrimlookParts parts = d.parts();
+    parts.make_key_listener = [](platform::KeyCallback) -> std::unique_ptr<platform::Listener> {
+        throw std::runtime_error("cannot open the X display");
+    };
+    CaptureStdout();
+    FakeWindow gui;
+    Brimlook controller(&gui, std::move(parts));
+    const std::string out = GetCapturedStdout();
+    EXPECT_NE(out.find("[ERROR] Key listener failed: cannot open the X display\n"), std::string::npos);
+    EXPECT_NE(out.find("[INFO] Hotkeys active\n#start_auto_check\n"), std::string::npos);
+    controller.exit_program();  // nothing to stop for the missing listener
+    EXPECT_EQ(d.ended, std::vector<int>{0});
+}
+
+TEST(KeyName, SymbolicNameElseTextWithoutQuotes) {
+    struct Case {
+        platform::KeyEvent key;
+        std::string expected;
+    } cases[] = {
+        {named("f9"), "f9"},
+        {{std::string("f10"), "x"}, "f10"},  // the name wins over the text
+        {text("a"), "a"},
+        {text("'a'"), "a"},
+        {text("'"), ""},
+        {{std::string(""), "'b'"}, "b"},  // an empty name counts as none
+        {text("ö"), "ö"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(key_name(c.key), c.expected) << c.key.text;
+}
+
+TEST(Hotkeys, CharacterAndOtherKeysDoNothing) {
+    for (bool with_gui : {true, false}) {
+        Rig rig(with_gui);
+        CaptureStdout();
+        for (const auto& key : {text("a"), text("'9'"), named("f11"), named("enter"), text("f"), named("f")})
+            rig.press(key);
+        EXPECT_EQ(GetCapturedStdout(), "");
+        EXPECT_FALSE(rig.controller->is_running());
+        EXPECT_TRUE(rig.d.ended.empty());
+    }
+}
+
+TEST(Hotkeys, F8OpensCalibrationOnlyWithControlWindow) {
+    for (bool with_gui : {true, false}) {
+        Rig rig(with_gui);
+        CaptureStdout();
+        rig.press(named("f8"));
+        rig.press(named("F8"));  // names are compared without regard to case
+        const std::string one = with_gui ? "[HOTKEY] F8 pressed - OCR Calibration\n#gui.show_calibration_dialog\n"
+                                         : "[HOTKEY] F8 pressed - OCR Calibration\n";
+        EXPECT_EQ(GetCapturedStdout(), one + one);
+    }
+}
+
+TEST(Hotkeys, F9WithControlWindowGoesThroughItsButtonLogic) {
+    Rig rig(true);
+    CaptureStdout();
+    rig.press(named("f9"));
+    EXPECT_TRUE(rig.controller->is_running());
+    rig.press(named("f9"));
+    EXPECT_FALSE(rig.controller->is_running());
+    const std::string out = GetCapturedStdout();
+    EXPECT_EQ(out,
+              "[HOTKEY] F9 pressed - Toggle Scanner\n#gui.start_scanner\n\nBrimlook started!\n"
+              "Hover over items in Tarkov to see prices.\n\n"
+              "[HOTKEY] F9 pressed - Toggle Scanner\n#gui.stop_scanner\n");
+    // With a control window start() returns at once: no event loop of its own.
+    EXPECT_EQ(out.find("run_event_loop"), std::string::npos);
+}
+
+TEST(Hotkeys, F9WithoutControlWindowStartsAndStopsDirectly) {
+    Rig rig(false);
+    CaptureStdout();
+    rig.press(named("f9"));
+    EXPECT_TRUE(rig.controller->is_running());
+    rig.press(named("f9"));
+    EXPECT_FALSE(rig.controller->is_running());
+    const std::string out = GetCapturedStdout();
+    // The listener thread must come back for later keys, so the tooltip's
+    // event loop is not run on it.
+    EXPECT_EQ(out,
+              "[HOTKEY] F9 pressed - Toggle Scanner\n\nBrimlook started!\n"
+              "Hover over items in Tarkov to see prices.\n\n"
+              "[HOTKEY] F9 pressed - Toggle Scanner\n\nStopping Brimlook...\n");
+    EXPECT_GE(rig.d.tooltip->count("hide"), 1);
+}
+
+TEST(Hotkeys, F10TearsDownInOrderAndEndsWithStatusZero) {
+    for (bool with_gui : {true, false}) {
+        SCOPED_TRACE(with_gui ? "with control window" : "without control window");
+        Rig rig(with_gui);
+        rig.press(named("f9"));  // scanning
+        ASSERT_TRUE(rig.controller->is_running());
+        CaptureStdout();
+        rig.press(named("f10"));
+        const std::string gui_step = with_gui ? "#gui.destroy\n" : "";
+        EXPECT_EQ(GetCapturedStdout(),
+                  "[HOTKEY] F10 pressed - Exit Program\n\nExiting Brimlook...\n#update_checker.stop\n"
+                  "#mouse_listener.stop\n#keyboard_listener.stop\n#tooltip.destroy\n" +
+                      gui_step + "#end_process(0)\n");
+        EXPECT_FALSE(rig.controller->is_running());
+        EXPECT_EQ(rig.d.ended, std::vector<int>{0});
+    }
+}
+
+TEST(Hotkeys, F10EndsEvenWhenWindowsFailToGo) {
+    Rig rig(true);
+    rig.d.tooltip->fail_destroy = true;
+    rig.gui->fail_destroy = true;
+    CaptureStdout();
+    rig.press(named("f10"));
+    const std::string out = GetCapturedStdout();
+    EXPECT_EQ(rig.d.ended, std::vector<int>{0});
+    EXPECT_EQ(out.find("destroy failed"), std::string::npos);  // swallowed without a line
+}
+
+TEST(StartStop, StopHidesTooltipAndIgnoresItsFailure) {
+    Rig rig(true);
+    rig.controller->start();
+    rig.d.tooltip->fail_hide = true;
+    CaptureStdout();
+    EXPECT_NO_THROW(rig.controller->stop());
+    EXPECT_EQ(GetCapturedStdout(), "\nStopping Brimlook...\n");
+    EXPECT_FALSE(rig.controller->is_running());
+    EXPECT_EQ(rig.d.mouse->stops, 0);  // hotkeys stay active
+    EXPECT_EQ(rig.d.keys->stops, 0);
+}
+
+TEST(StartStop, StartAgainAfterStopScansAgain) {
+    Rig rig(true);
+    for (int round = 0; round < 3; ++round) {
+        rig.controller->start();
+        rig.d.on_move(300 + round * 100, 200);  // a new rest each round
+        ASSERT_TRUE(eventually([&] { return rig.d.recognizer->call_count == round + 1; }))
+            << "round " << round;
+        rig.controller->stop();
+    }
+}
+
+TEST(StartStop, WithoutControlWindowRunsTooltipLoopOnCallingThread) {
+    Rig rig(false);
+    std::thread::id loop_thread;
+    bool running_during_loop = false;
+    rig.d.tooltip->event_loop = [&] {
+        loop_thread = std::this_thread::get_id();
+        running_during_loop = rig.controller->is_running();
+    };
+    rig.controller->start();
+    EXPECT_EQ(loop_thread, std::this_thread::get_id());
+    EXPECT_TRUE(running_during_loop);
+}
+
+TEST(StartStop, ConsoleInterruptDuringTooltipLoopStops) {
+    Rig rig(false);
+    bool stopped = false;
+    rig.d.tooltip->event_loop = [&] {
+        std::raise(SIGINT);
+        stopped = eventually([&] { return !rig.controller->is_running(); });
+    };
+    CaptureStdout();
+    rig.controller->start();
+    const std::string out = GetCapturedStdout();
+    EXPECT_TRUE(stopped);
+    EXPECT_NE(out.find("\nStopping Brimlook...\n"), std::string::npos);
+}
+
+TEST(Entry, BannerWarningAndWiringInOrder) {
+    const std::string banner = std::string(50, '=') +
+                               "\nBrimlook v1.0\nPassive Item Price Scanner for Escape from Tarkov\n" +
+                               std::string(50, '=') + "\n\n";
+    const std::string warning =
+        "WARNING: Not running as Administrator.\nScanner may not work properly over Tarkov.\n"
+        "Tip: Run as Administrator for best results.\n\n";
+    struct Case {
+        const char* label;
+        std::function<bool()> admin;
+        bool warns;
+    } cases[] = {
+        {"administrator", [] { return true; }, false},
+        {"not administrator", [] { return false; }, true},
+        {"test fails", []() -> bool { throw std::runtime_error("no token"); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        Doubles d;
+        FakeWindow* window = nullptr;
+        ScannerControl* linked_during_run = nullptr;
+        CaptureStdout();
+        const int status = run_brimlook(
+            [&] {
+                mark("make_control_window");
+                auto w = std::make_unique<FakeWindow>();
+                window = w.get();
+                w->on_run = [&] { linked_during_run = window->scanner; };
+                return w;
+            },
+            d.parts(), c.admin);
+        const std::string out = GetCapturedStdout();
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(d.ended, std::vector<int>{0});
+        EXPECT_NE(linked_during_run, nullptr);
+        const std::string expected = banner + (c.warns ? warning : "") + "#make_control_window\n" +
+                                     startup_lines + "#make_tooltip(root)\n#make_update_checker(gui)\n" +
+                                     startup_tail +
+                                     "#gui.set_scanner(controller)\n#gui.update_ocr_scale\n#gui.run\n"
+                                     // the window was closed: the same tear-down as F10, quietly
+                                     "#update_checker.stop\n#mouse_listener.stop\n#keyboard_listener.stop\n"
+                                     "#tooltip.destroy\n#end_process(0)\n";
+        EXPECT_EQ(out.substr(0, expected.size()), expected);
+    }
+}
