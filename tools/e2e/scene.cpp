@@ -21,7 +21,9 @@ PriceApi::PriceApi(std::string answer) : impl_(std::make_unique<Impl>()) {
     impl_->server.Post("/graphql", [this, answer = std::move(answer)](const httplib::Request&,
                                                                        httplib::Response& res) {
         ++impl_->requests;
-        res.set_content(answer, "application/json");
+        // A plain "application/json" would make cpp-httplib brotli-compress the
+        // answer on every request, which takes seconds for the full list.
+        res.set_content(answer, "application/json; charset=utf-8");
     });
     impl_->port = impl_->server.bind_to_any_port("127.0.0.1");
     if (impl_->port <= 0) throw std::runtime_error("cannot bind a loopback port");
