@@ -14,6 +14,9 @@
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QDoubleValidator>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
@@ -139,6 +142,53 @@ QMessageBox::StandardButton message_box(QWidget* parent, QMessageBox::Icon icon,
     delete box;
     return answer;
 }
+
+// The manual scale prompt. A spin box would turn a typed 2.5 into 2.0 and
+// accept that; here any entry outside 0.5 to 2.0 is refused with a message
+// and the prompt stays open.
+class ScalePrompt : public QInputDialog {
+public:
+    static constexpr double kMin = 0.5;
+    static constexpr double kMax = 2.0;
+
+    ScalePrompt(QWidget* parent, double current) : QInputDialog(parent) {
+        setObjectName("manual_calibration");
+        setWindowTitle("Manual Calibration");
+        setLabelText("Enter game scale factor (0.5 - 2.0):");
+        setInputMode(QInputDialog::TextInput);
+        setTextValue(two_decimals(current));
+        if (auto* edit = findChild<QLineEdit*>()) {
+            auto* validator = new QDoubleValidator(kMin, kMax, 2, edit);
+            validator->setNotation(QDoubleValidator::StandardNotation);
+            validator->setLocale(QLocale::c());
+            edit->setValidator(validator);
+        }
+    }
+    double value() const { return QLocale::c().toDouble(textValue().trimmed()); }
+
+    void done(int result) override {
+        if (result == QDialog::Accepted && !acceptable()) {
+            QPointer<ScalePrompt> self = this;
+            message_box(this, QMessageBox::Warning, "Illegal value",
+                        "Enter a number from 0.5 to 2.0.\nPlease try again.", QMessageBox::Ok, QMessageBox::Ok);
+            if (self) {
+                if (auto* edit = findChild<QLineEdit*>()) {
+                    edit->setFocus();
+                    edit->selectAll();
+                }
+            }
+            return;
+        }
+        QInputDialog::done(result);
+    }
+
+private:
+    bool acceptable() const {
+        bool ok = false;
+        const double v = QLocale::c().toDouble(textValue().trimmed(), &ok);
+        return ok && v >= kMin && v <= kMax;
+    }
+};
 
 }  // namespace
 
@@ -404,17 +454,10 @@ void ScannerGUI::_calibration_steps() {
     }
     if (answer != QMessageBox::No) return;  // closed with the window
 
-    QPointer<QInputDialog> prompt = new QInputDialog(root_);
-    prompt->setObjectName("manual_calibration");
-    prompt->setWindowTitle("Manual Calibration");
-    prompt->setLabelText("Enter game scale factor (0.5 - 2.0):");
-    prompt->setInputMode(QInputDialog::DoubleInput);
-    prompt->setDoubleDecimals(2);
-    prompt->setDoubleRange(0.5, 2.0);
-    prompt->setDoubleValue(scale);
+    QPointer<ScalePrompt> prompt = new ScalePrompt(root_, scale);
     int result = 0;
     if (!exec_dialog(prompt, result)) return;
-    const double value = prompt->doubleValue();
+    const double value = prompt->value();
     delete prompt;
     if (result != QDialog::Accepted) return;
     recognizer->set_game_scale(value);
