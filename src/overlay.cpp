@@ -115,6 +115,9 @@ PriceTooltip::PriceTooltip(QWidget* master) {
         root_->hide();
     }
     QObject::connect(root_, &QObject::destroyed, ui_, [this] {
+        destroyed_ = true;
+        is_visible_ = false;
+        delete tooltip_;
         std::lock_guard<std::mutex> lock(root_mutex_);
         root_destroyed_ = true;
         root_gone_.notify_all();
@@ -178,7 +181,9 @@ void PriceTooltip::run_event_loop() {
 
 void PriceTooltip::create_tooltip() {
     delete tooltip_;
-    auto* window = new QWidget(root_, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+    // No QWidget parent: an owned window would vanish whenever the control
+    // window is minimized. The root still ends it (see the constructor).
+    auto* window = new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                                           Qt::WindowDoesNotAcceptFocus);
     window->setObjectName("price_tooltip");
     window->setAttribute(Qt::WA_ShowWithoutActivating);

@@ -18,6 +18,7 @@
 #include <QLayout>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 #include <rapidjson/document.h>
@@ -293,11 +294,28 @@ TEST(TooltipLifetime, DestroyLeavesAGivenMaster) {
     PriceTooltip tip(&master);
     tip.show_price_info({"Item", "", 1, 1, {}}, 300, 300);
     drain();
-    EXPECT_EQ(tip.tooltip()->parentWidget(), &master);
+    // Not a child of the control window: minimizing that must not take it along.
+    EXPECT_EQ(tip.tooltip()->parentWidget(), nullptr);
+    EXPECT_TRUE(tip.tooltip()->isWindow());
     tip.destroy();
     drain();
     EXPECT_EQ(tip.tooltip(), nullptr);
     EXPECT_EQ(tip.root(), &master);
+}
+
+TEST(TooltipLifetime, ClosingTheMasterEndsTheTooltip) {
+    auto* master = new QWidget;
+    PriceTooltip tip(master);
+    tip.show_price_info({"Item", "", 1, 1, {}}, 300, 300);
+    drain();
+    QPointer<QWidget> window = tip.tooltip();
+    ASSERT_TRUE(window);
+    QTimer::singleShot(0, [master] { delete master; });
+    tip.run_event_loop();  // ends with the master
+    EXPECT_TRUE(window.isNull());
+    tip.show_price_info({"Item", "", 1, 1, {}}, 300, 300);
+    drain();
+    EXPECT_EQ(tip.tooltip(), nullptr);
 }
 
 }  // namespace
