@@ -401,6 +401,7 @@ TEST_F(GuiTest, UpdatePromptOpensTheDownloadPageOnYesOnly) {
                       "A new version is available!\n\nCurrent version: 1.0.5\nLatest version: 1.0.6\n\n"
                       "Do you want to download the update?");
             EXPECT_EQ(qobject_cast<QMessageBox*>(box)->icon(), QMessageBox::Information);
+            save_shot(box, "update_prompt.png");
             click(box, answer);
         };
     };
