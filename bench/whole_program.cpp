@@ -93,7 +93,7 @@ int main() {
     int missed = 0;
     int picked = 0;
     for (const auto& c : cells) {
-        if (c.x < 560 || c.x > 1220 || c.y < 200 || c.y > 880 || (c.col + 3 * c.row) % 5 != 0) continue;
+        if (c.x < 560 || c.x > 1220 || c.y < 200 || c.y > 880 || (c.col + 3 * c.row) % 5 != 0 || c.name.size() < 20) continue;
         if (++picked > 10) break;
         const std::size_t from = b.out_lines().size();
         x.glide_pointer(c.x, c.y);

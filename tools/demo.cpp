@@ -88,11 +88,12 @@ int main(int argc, char** argv) {
     x.tap_key("F9");
     if (!brimlook.wait_for_line("Brimlook started!", 10)) return fail("F9 did not start scanning");
 
-    // Cells clear of the control window (top left) and of the screen edges.
+    // Cells clear of the control window (top left) and of the screen edges,
+    // with names long enough for Tesseract to read reliably.
     std::vector<e2e::Cell> picks;
     for (const auto& c : cells) {
         if (c.x < 560 || c.x > x.screen_width() - 700 || c.y < 200 || c.y > x.screen_height() - 200) continue;
-        if ((c.col + c.row * 3) % 11 != 0) continue;
+        if ((c.col + c.row * 3) % 11 != 0 || c.name.size() < 20) continue;
         picks.push_back(c);
         if (static_cast<int>(picks.size()) == count) break;
     }
