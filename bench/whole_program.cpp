@@ -90,6 +90,8 @@ int main() {
     b.wait_for_line("Brimlook started!", 10);
 
     std::vector<double> latencies;
+    std::vector<double> seen;   // until the "✓" line
+    std::vector<double> boxed;  // until the box was found (capture done, OCR next)
     int missed = 0;
     int picked = 0;
     for (const auto& c : cells) {
@@ -98,9 +100,11 @@ int main() {
         const std::size_t from = b.out_lines().size();
         x.glide_pointer(c.x, c.y);
         const auto moved = Clock::now();
+        if (b.wait_for_line("[DEBUG] Black tooltip box found", 5, from)) boxed.push_back(ms_since(moved));
         if (!b.wait_for_line("✓ ", 5, from)) {
             ++missed;
         } else {
+            seen.push_back(ms_since(moved));
             // Mapped: the tooltip window is viewable.
             for (int i = 0; i < 200; ++i) {
                 if (x.find_window([](const e2e::WindowInfo& w) {
@@ -116,6 +120,8 @@ int main() {
         std::this_thread::sleep_for(300ms);
     }
     std::sort(latencies.begin(), latencies.end());
+    std::sort(seen.begin(), seen.end());
+    std::sort(boxed.begin(), boxed.end());
 
     // Pointer still over an empty spot: only the loop's idle cost remains.
     x.glide_pointer(1700, 1000);
@@ -132,6 +138,8 @@ int main() {
     std::printf("| start to \"[INFO] Hotkeys active\" (median of 3) | %.0f ms | <= 1000 ms |\n", median(startups));
     std::printf("| end of movement to price tooltip mapped (median of %zu, %d missed) | %.0f ms | <= 850 ms |\n",
                 latencies.size(), missed, median(latencies));
+    std::printf("| of which until the \"✓ {name}\" line (median) | %.0f ms | |\n", median(seen));
+    std::printf("| of which until the box was found, before OCR (median) | %.0f ms | |\n", median(boxed));
     std::printf("| CPU while scanning, pointer still, 20 s | %.2f %% of one core | <= 1 %% |\n", idle_cpu);
     std::printf("| peak resident memory | %.1f MB | <= 200 MB |\n", static_cast<double>(rss) / 1024.0);
     std::printf("| exit status after F10 | %d | 0 |\n", st ? *st : -1);
