@@ -27,7 +27,7 @@
 
 #include "config.h"
 #include "gui.h"
-#include "xvfb.h"
+#include "qt_test_main.h"
 
 // Catches the browser request instead of starting a browser.
 class UrlCatcher : public QObject {
@@ -448,15 +448,6 @@ TEST(GuiLifetime, WindowDestroyedUnderAnOpenDialog) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    std::unique_ptr<XvfbServer> xvfb;
-    if (!std::getenv("DISPLAY")) {
-        xvfb = std::make_unique<XvfbServer>();
-        xvfb->export_display();
-    }
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return run_qt_tests(argc, argv); }
 
 #include "test_gui.moc"

@@ -26,7 +26,7 @@
 
 #include "config.h"
 #include "overlay.h"
-#include "xvfb.h"
+#include "qt_test_main.h"
 
 namespace {
 
@@ -329,13 +329,4 @@ TEST(TooltipLifetime, ClosingTheMasterEndsTheTooltip) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    std::unique_ptr<XvfbServer> xvfb;
-    if (!std::getenv("DISPLAY")) {
-        xvfb = std::make_unique<XvfbServer>();
-        xvfb->export_display();
-    }
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return run_qt_tests(argc, argv); }

@@ -11,7 +11,7 @@
 #include <QWidget>
 
 #include "overlay.h"
-#include "xvfb.h"
+#include "qt_test_main.h"
 
 namespace {
 
@@ -39,13 +39,6 @@ TEST(ScaledTooltip, PlacedInScreenPixels) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::unique_ptr<XvfbServer> xvfb;
-    if (!std::getenv("DISPLAY")) {
-        xvfb = std::make_unique<XvfbServer>();
-        xvfb->export_display();
-    }
     qputenv("QT_SCALE_FACTOR", "2");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return run_qt_tests(argc, argv);
 }
