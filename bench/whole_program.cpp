@@ -3,6 +3,7 @@
 // scanning with the pointer still, and peak resident memory.
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -130,8 +131,15 @@ int main() {
     std::this_thread::sleep_for(20s);
     const double idle_cpu = (cpu_seconds(b.pid()) - cpu0) / 20.0 * 100.0;
     const long rss = peak_rss_kb(b.pid());
+    std::size_t threads = 0;
+    for ([[maybe_unused]] const auto& t : fs::directory_iterator("/proc/" + std::to_string(b.pid()) + "/task")) ++threads;
     x.tap_key("F10");
     const auto st = b.wait_exit(15);
+    if (const char* log = std::getenv("BRIMLOOK_BENCH_LOG")) {
+        std::ofstream out(log);
+        for (const auto& line : b.out_lines()) out << line << "\n";
+        for (const auto& line : b.err_lines()) out << "ERR " << line << "\n";
+    }
 
     const auto median = [](const std::vector<double>& v) { return v.empty() ? -1.0 : v[v.size() / 2]; };
     std::printf("\n| figure | measured | target |\n|---|---|---|\n");
@@ -142,6 +150,7 @@ int main() {
     std::printf("| of which until the box was found, before OCR (median) | %.0f ms | |\n", median(boxed));
     std::printf("| CPU while scanning, pointer still, 20 s | %.2f %% of one core | <= 1 %% |\n", idle_cpu);
     std::printf("| peak resident memory | %.1f MB | <= 200 MB |\n", static_cast<double>(rss) / 1024.0);
+    std::printf("| threads while scanning | %zu | |\n", threads);
     std::printf("| exit status after F10 | %d | 0 |\n", st ? *st : -1);
     std::error_code ec;
     fs::remove_all(dir, ec);

@@ -232,6 +232,9 @@ std::optional<std::string> ItemRecognizerV5::_read_with_tesseract(const cv::Mat&
         std::string text;
         {
             std::lock_guard<std::mutex> lock(tesseract_mutex_);
+            // The limit is per thread, and the hover loop reads on a thread
+            // that did not make the engine.
+            limit_ocr_threads();
             tesseract_->SetImage(binary.data, binary.cols, binary.rows, 1,
                                  static_cast<int>(binary.step));
             std::unique_ptr<char[]> utf8(tesseract_->GetUTF8Text());

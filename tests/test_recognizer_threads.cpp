@@ -4,6 +4,7 @@
 #include <dirent.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -34,14 +35,29 @@ TEST(ReaderThreads, ReadsStartNoThreads) {
     testing::internal::CaptureStdout();
     ItemRecognizerV5 recognizer(screen);
     const int before = thread_count();
-    int read = 0;
-    for (const auto& s : screens) {
-        screen.set_image(s);
-        read += recognizer.recognize_item_at_position(900, 400).has_value();
-    }
+    const auto read_all = [&] {
+        int read = 0;
+        for (const auto& s : screens) {
+            screen.set_image(s);
+            read += recognizer.recognize_item_at_position(900, 400).has_value();
+        }
+        return read;
+    };
+    EXPECT_EQ(read_all(), 3);
+    EXPECT_EQ(thread_count(), before) << "reading on the thread that made the engine";
+    // The hover loop reads on a thread of its own, not the one that made the
+    // engine. Counted while that thread lives: libgomp ends a thread's workers
+    // when the thread ends.
+    int read_elsewhere = 0;
+    int during = 0;
+    std::thread loop([&] {
+        read_elsewhere = read_all();
+        during = thread_count();
+    });
+    loop.join();
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(read, 3);
-    EXPECT_EQ(thread_count(), before);
+    EXPECT_EQ(read_elsewhere, 3);
+    EXPECT_EQ(during, before + 1) << "reading on another thread (itself counted)";
 }
 
 }  // namespace
