@@ -395,25 +395,59 @@ TEST(PriceDbUpdate, SearchesWhileRebuilding) {
     server.set_answer({.body = answer_a});
     CaptureStdout();
     LocalPriceDB db(server.url(), 0, 5.0, dir.file("db.json"));  // always due: rebuilds back to back
+    const ItemRecord kept = db.search_item("Field med kit");
     db.start_auto_update();
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(800);
     int searches = 0;
-    ItemRecord kept = db.search_item("Field med kit");
-    while (std::chrono::steady_clock::now() < until || server.requests() < 4) {
+    std::string problem;
+    while (problem.empty() && (std::chrono::steady_clock::now() < until || server.requests() < 4)) {
         server.set_answer({.body = (searches / 50) % 2 ? answer_b : answer_a});
         const ItemRecord item = db.search_item("Field med kit");
-        ASSERT_NE(item, nullptr);
+        if (!item) {
+            problem = "search found nothing";
+            break;
+        }
         const PriceInfo info = db.get_price_info(item);
-        ASSERT_EQ(info.name, "Field med kit");
-        ASSERT_TRUE(info.avg_24h == 1200.0 || info.avg_24h == 2400.0);
-        ASSERT_EQ(info.trader_prices.size(), 2u);
-        ASSERT_NE(db.search_item("tüte"), nullptr);
-        ASSERT_TRUE(db.names_item("Twin item"));
+        if (info.name != "Field med kit" || !(info.avg_24h == 1200.0 || info.avg_24h == 2400.0) ||
+            info.trader_prices.size() != 2) {
+            problem = "a mixed record for " + info.name;
+        }
+        if (!db.search_item("tüte") || !db.names_item("Twin item")) problem = "a half-built index";
         ++searches;
     }
     db.stop_auto_update();
     GetCapturedStdout();
+    EXPECT_EQ(problem, "") << "after " << searches << " searches";
     // A record taken before the rebuilds is still whole.
     EXPECT_EQ(db.get_price_info(kept).name, "Field med kit");
     EXPECT_GE(server.requests(), 4);
+}
+
+// The refresh thread keeps rewriting the real ~10 MB cache while another
+// process-like reader keeps loading it: the reader must only ever see a
+// complete file, the old one or the new one.
+TEST(PriceDbUpdate, CacheFileIsNeverSeenHalfWritten) {
+    ApiServer server;
+    server.set_answer({.body = read_text(BRIMLOOK_TEST_DATA "/api-answer.json")});
+    TempDir dir;
+    const std::string db_file = dir.file("price_database.json");
+    CaptureStdout();
+    LocalPriceDB db(server.url(), 0, 10.0, db_file);  // always due: rewrites back to back
+    db.start_auto_update();
+    const int first = server.requests();
+    int loads = 0;
+    std::string problem;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1000);
+    while (problem.empty() && (std::chrono::steady_clock::now() < until || server.requests() < first + 3)) {
+        try {
+            if (LocalPriceDB::load_read_only(db_file)->item_count() != db.item_count()) problem = "another list";
+        } catch (const std::exception& e) {
+            problem = e.what();
+        }
+        ++loads;
+    }
+    db.stop_auto_update();
+    GetCapturedStdout();
+    EXPECT_EQ(problem, "") << "after " << loads << " loads";
+    EXPECT_GE(server.requests(), first + 3);
 }
