@@ -1,0 +1,439 @@
+// The control window and its dialogs on a real X server, driven through
+// small doubles of the controller, its recognizer and its tooltip.
+
+#include <atomic>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QLineEdit>
+#include <QInputDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+
+#include "config.h"
+#include "gui.h"
+#include "xvfb.h"
+
+// Catches the browser request instead of starting a browser.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    UrlCatcher() { QDesktopServices::setUrlHandler("https", this, "open"); }
+    ~UrlCatcher() override { QDesktopServices::unsetUrlHandler("https"); }
+    std::vector<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened.push_back(url); }
+};
+
+namespace {
+
+void drain() {
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+const std::string kShots = BRIMLOOK_BUILD_DIR "/screenshots/";
+
+class FakeRecognizer : public Recognizer {
+public:
+    std::optional<std::string> recognize_item_at_position(int, int) override { return std::nullopt; }
+    void detect_screen_resolution() override {
+        ++detections;
+        scale = detected_scale;
+        width = 2560;
+        height = 1440;
+    }
+    double get_game_scale() const override { return scale; }
+    void set_game_scale(double s) override { scale = s; }
+    int get_screen_width() const override { return width; }
+    int get_screen_height() const override { return height; }
+
+    double scale = 1.0;
+    double detected_scale = 2560.0 / 1920.0;
+    int width = 1920, height = 1080;
+    int detections = 0;
+};
+
+class FakeTooltip : public Tooltip {
+public:
+    void show_price_info(const PriceInfo&, int, int) override {}
+    void hide() override {
+        ++hides;
+        throw std::runtime_error("window already gone");  // must be swallowed
+    }
+    void update_position(int, int) override {}
+    void destroy() override {}
+    void run_event_loop() override {}
+    std::atomic<int> hides{0};
+};
+
+class FakeScanner : public ScannerControl {
+public:
+    void start() override {
+        start_thread = std::this_thread::get_id();
+        running = true;
+        ++starts;
+    }
+    bool is_running() const override { return running; }
+    void set_running(bool r) override { running = r; }
+    Tooltip* get_tooltip() override { return &tooltip; }
+    Recognizer* get_recognizer() override { return &recognizer; }
+
+    std::atomic<bool> running{false};
+    std::atomic<int> starts{0};
+    std::thread::id start_thread;
+    FakeTooltip tooltip;
+    FakeRecognizer recognizer;
+};
+
+// Answers modal dialogs as they open: each step gets the next new one.
+class DialogScript {
+public:
+    using Step = std::function<void(QWidget*)>;
+    explicit DialogScript(std::vector<Step> steps) : steps_(std::move(steps)) {
+        QObject::connect(&timer_, &QTimer::timeout, [this] { poll(); });
+        timer_.start(10);
+    }
+    bool done() const { return next_ == steps_.size() && !QApplication::activeModalWidget(); }
+    std::size_t answered() const { return next_; }
+
+private:
+    void poll() {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || modal == last_ || next_ >= steps_.size()) return;
+        if (!modal->isVisible()) return;
+        last_ = modal;
+        // Off the timer's own handler, so that a step which opens a nested
+        // dialog does not block the polling that answers it.
+        QPointer<QWidget> target = modal;
+        Step& step = steps_[next_++];
+        QTimer::singleShot(0, [&step, target] {
+            if (target) step(target);
+        });
+    }
+    std::vector<Step> steps_;
+    std::size_t next_ = 0;
+    QPointer<QWidget> last_;
+    QTimer timer_;
+};
+
+std::string text_of(QWidget* dialog) {
+    if (auto* box = qobject_cast<QMessageBox*>(dialog)) return box->text().toStdString();
+    if (auto* prompt = qobject_cast<QInputDialog*>(dialog)) return prompt->labelText().toStdString();
+    return {};
+}
+
+void click(QWidget* dialog, QMessageBox::StandardButton which) {
+    auto* box = qobject_cast<QMessageBox*>(dialog);
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(box->button(which), nullptr);
+    box->button(which)->click();
+}
+
+QColor pixel(QWidget* w, int x, int y) { return w->grab().toImage().pixelColor(x, y); }
+
+QColor text_colour(QLabel* label) { return label->palette().color(QPalette::WindowText); }
+
+void save_shot(QWidget* w, const std::string& name) {
+    QDir().mkpath(QString::fromStdString(kShots));
+    EXPECT_TRUE(w->grab().save(QString::fromStdString(kShots + name)));
+}
+
+class GuiTest : public ::testing::Test {
+protected:
+    GuiTest() : gui(&scanner) {}
+    void SetUp() override {
+        gui.root()->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(gui.root()));
+    }
+    void expect_idle() {
+        EXPECT_FALSE(gui.is_running());
+        EXPECT_EQ(gui.toggle_button()->text(), "START SCANNER");
+        EXPECT_EQ(pixel(gui.toggle_button(), 4, 4), QColor("#007acc"));
+        EXPECT_EQ(gui.status_label()->text(), "Idle");
+        EXPECT_EQ(text_colour(gui.status_label()), QColor("#cccccc"));
+        EXPECT_EQ(gui.status_color(), QColor("#666666"));
+    }
+    void expect_running() {
+        EXPECT_TRUE(gui.is_running());
+        EXPECT_EQ(gui.toggle_button()->text(), "STOP SCANNER");
+        EXPECT_EQ(pixel(gui.toggle_button(), 4, 4), QColor("#ce9178"));
+        EXPECT_EQ(gui.status_label()->text(), "Running");
+        EXPECT_EQ(text_colour(gui.status_label()), QColor("#4ec9b0"));
+        EXPECT_EQ(gui.status_color(), QColor("#4ec9b0"));
+    }
+    // Runs the scripted dialogs opened by open().
+    void run_dialogs(std::vector<DialogScript::Step> steps, const std::function<void()>& open) {
+        DialogScript script(std::move(steps));
+        open();
+        QTRY_VERIFY_WITH_TIMEOUT(script.done(), 5000);
+    }
+
+    FakeScanner scanner;
+    ScannerGUI gui;
+};
+
+TEST_F(GuiTest, FixedSizeWindowWithTitle) {
+    QWidget* root = gui.root();
+    EXPECT_EQ(root->windowTitle(), "Brimlook v1.0");
+    EXPECT_EQ(root->size(), QSize(400, 550));
+    EXPECT_EQ(root->minimumSize(), QSize(400, 550));
+    EXPECT_EQ(root->maximumSize(), QSize(400, 550));
+    EXPECT_EQ(pixel(root, 2, 2), QColor("#1e1e1e"));
+    EXPECT_EQ(gui.items_value()->text(), "0");
+    EXPECT_EQ(gui.last_value()->text(), "None");
+    EXPECT_EQ(gui.ocr_value()->text(), "1.00x");
+    EXPECT_EQ(gui.toggle_button()->cursor().shape(), Qt::PointingHandCursor);
+    // Every block must fit in the fixed height, footer included.
+    for (QLabel* label : root->findChildren<QLabel*>())
+        EXPECT_LE(label->mapTo(root, QPoint(0, label->height())).y(), 550) << label->text().toStdString();
+    expect_idle();
+    save_shot(root, "control_idle.png");
+}
+
+TEST_F(GuiTest, StartAndStopSwitchStateAndReachTheController) {
+    gui.start_scanner();
+    drain();
+    expect_running();
+    QTRY_COMPARE(scanner.starts.load(), 1);
+    EXPECT_NE(scanner.start_thread, std::this_thread::get_id());  // the UI thread never waits for start()
+    save_shot(gui.root(), "control_running.png");
+
+    gui.stop_scanner();
+    drain();
+    expect_idle();
+    EXPECT_FALSE(scanner.running);
+    EXPECT_EQ(scanner.tooltip.hides.load(), 1);
+}
+
+TEST_F(GuiTest, ButtonTogglesAndCallsFromOtherThreadsKeepOrder) {
+    QTest::mouseClick(gui.toggle_button(), Qt::LeftButton);
+    expect_running();
+    QTest::mouseClick(gui.toggle_button(), Qt::LeftButton);
+    expect_idle();
+
+    std::thread worker([this] {
+        gui.start_scanner();
+        for (int i = 1; i <= 50; ++i) gui.update_stats("item " + std::to_string(i));
+        gui.stop_scanner();
+    });
+    worker.join();
+    drain();
+    expect_idle();
+    EXPECT_EQ(gui.items_scanned(), 50);
+    EXPECT_EQ(gui.last_value()->text(), "item 50");
+    QTRY_COMPARE(scanner.starts.load(), 2);
+}
+
+TEST_F(GuiTest, CounterAndLastItemSurviveStopAndStart) {
+    const std::string long_name = "Secure container Gamma with a forty-five char";  // 45 characters
+    ASSERT_EQ(long_name.size(), 45u);
+    gui.start_scanner();
+    gui.update_stats("Scav Vest");
+    gui.update_stats("Scav Vest");  // the same item shown twice counts twice
+    gui.stop_scanner();
+    gui.start_scanner();
+    gui.update_stats(long_name);
+    drain();
+    EXPECT_EQ(gui.items_scanned(), 3);
+    EXPECT_EQ(gui.items_value()->text(), "3");
+    EXPECT_EQ(gui.last_item(), long_name);
+    EXPECT_EQ(gui.last_value()->text().toStdString(), long_name.substr(0, 30));
+    EXPECT_EQ(gui.root()->size(), QSize(400, 550));  // a long name does not widen the window
+
+    gui.update_stats("Зажигалка Zippo «Crickent» — extra long name");  // characters, not bytes
+    drain();
+    EXPECT_EQ(gui.last_value()->text(), QString("Зажигалка Zippo «Crickent» — e"));
+}
+
+TEST_F(GuiTest, OcrScaleLineFollowsTheRecognizer) {
+    scanner.recognizer.scale = 2560.0 / 1920.0;
+    gui.update_ocr_scale();
+    drain();
+    EXPECT_EQ(gui.ocr_value()->text(), "1.33x");
+
+    ScannerGUI lone;  // no controller: the line keeps its initial text
+    lone.update_ocr_scale();
+    drain();
+    EXPECT_EQ(lone.ocr_value()->text(), "1.00x");
+}
+
+TEST_F(GuiTest, CalibrationShowsFiguresAndAutoDetectsOnYes) {
+    const struct {
+        double scale;
+        const char* text;
+    } cases[] = {
+        {1.0,
+         "Current OCR Settings:\n\nScan Width: 600px\nScan Height: 80px\nOffset X: 200px\nOffset Y: -20px\n"
+         "Game Scale: 1.00x\n\nAuto-detect resolution?"},
+        {4.0 / 3.0,
+         "Current OCR Settings:\n\nScan Width: 800px\nScan Height: 106px\nOffset X: 200px\nOffset Y: -20px\n"
+         "Game Scale: 1.33x\n\nAuto-detect resolution?"},
+    };
+    for (const auto& c : cases) {
+        scanner.recognizer.scale = c.scale;
+        scanner.recognizer.detections = 0;
+        run_dialogs(
+            {[&](QWidget* box) {
+                 EXPECT_EQ(box->windowTitle(), "OCR Calibration");
+                 EXPECT_EQ(text_of(box), c.text);
+                 if (c.scale == 1.0) save_shot(box, "calibration_dialog.png");
+                 click(box, QMessageBox::Yes);
+             },
+             [&](QWidget* box) {
+                 EXPECT_EQ(box->windowTitle(), "Calibration Complete");
+                 EXPECT_EQ(text_of(box), "Resolution detected:\n2560x1440\nGame Scale: 1.33x");
+                 EXPECT_EQ(gui.ocr_value()->text(), "1.33x");  // refreshed before the box
+                 click(box, QMessageBox::Ok);
+             }},
+            [&] { gui.show_calibration_dialog(); });
+        EXPECT_EQ(scanner.recognizer.detections, 1);
+    }
+}
+
+TEST_F(GuiTest, ManualCalibrationRefusesOutOfRangeAndSetsTheScale) {
+    scanner.recognizer.scale = 1.25;
+    bool stayed_open = false;
+    run_dialogs({[&](QWidget* box) { click(box, QMessageBox::No); },
+                 [&](QWidget* dialog) {
+                     auto* prompt = qobject_cast<QInputDialog*>(dialog);
+                     ASSERT_NE(prompt, nullptr);
+                     EXPECT_EQ(prompt->windowTitle(), "Manual Calibration");
+                     EXPECT_EQ(prompt->labelText(), "Enter game scale factor (0.5 - 2.0):");
+                     auto* edit = prompt->findChild<QLineEdit*>();
+                     ASSERT_NE(edit, nullptr);
+                     EXPECT_EQ(edit->text(), "1.25");  // pre-filled with the current scale
+                     save_shot(prompt, "manual_calibration.png");
+
+                     edit->selectAll();
+                     QTest::keyClicks(edit, "2.5");
+                     EXPECT_EQ(edit->text(), "2.5");
+                     QTest::keyClick(edit, Qt::Key_Return);  // refused: the warning step answers
+                     stayed_open = prompt->isVisible();
+                     EXPECT_EQ(scanner.recognizer.scale, 1.25);
+
+                     edit->selectAll();
+                     QTest::keyClicks(edit, "0.75");
+                     QTest::keyClick(edit, Qt::Key_Return);
+                 },
+                 [&](QWidget* box) {
+                     EXPECT_EQ(box->windowTitle(), "Illegal value");
+                     EXPECT_EQ(qobject_cast<QMessageBox*>(box)->icon(), QMessageBox::Warning);
+                     click(box, QMessageBox::Ok);
+                 },
+                 [&](QWidget* box) {
+                     EXPECT_EQ(box->windowTitle(), "Calibration Complete");
+                     EXPECT_EQ(text_of(box), "Game Scale set to: 0.75x");
+                     click(box, QMessageBox::Ok);
+                 }},
+                [&] { gui.show_calibration_dialog(); });
+    EXPECT_TRUE(stayed_open) << "2.5 was accepted";
+    EXPECT_EQ(scanner.recognizer.scale, 0.75);
+    EXPECT_EQ(gui.ocr_value()->text(), "0.75x");
+
+    // Cancelling the prompt changes nothing; yes afterwards replaces the manual scale.
+    run_dialogs({[&](QWidget* box) { click(box, QMessageBox::No); },
+                 [&](QWidget* dialog) { qobject_cast<QDialog*>(dialog)->reject(); }},
+                [&] { gui.show_calibration_dialog(); });
+    EXPECT_EQ(scanner.recognizer.scale, 0.75);
+    run_dialogs({[&](QWidget* box) { click(box, QMessageBox::Yes); },
+                 [&](QWidget* box) { click(box, QMessageBox::Ok); }},
+                [&] { gui.show_calibration_dialog(); });
+    EXPECT_EQ(scanner.recognizer.scale, 2560.0 / 1920.0);
+    EXPECT_EQ(gui.ocr_value()->text(), "1.33x");
+}
+
+TEST_F(GuiTest, CalibrationWithoutControllerShowsError) {
+    ScannerGUI lone;
+    run_dialogs({[&](QWidget* box) {
+                    EXPECT_EQ(box->windowTitle(), "Error");
+                    EXPECT_EQ(text_of(box), "Scanner not initialized!");
+                    EXPECT_EQ(qobject_cast<QMessageBox*>(box)->icon(), QMessageBox::Critical);
+                    click(box, QMessageBox::Ok);
+                }},
+                [&] {
+                    // Asked for from the key listener's thread.
+                    std::thread([&lone] { lone.show_calibration_dialog(); }).join();
+                });
+}
+
+TEST_F(GuiTest, UpdatePromptOpensTheDownloadPageOnYesOnly) {
+    UrlCatcher browser;
+    const auto prompt = [&](QMessageBox::StandardButton answer) {
+        return [answer](QWidget* box) {
+            EXPECT_EQ(box->windowTitle(), "Update Available");
+            EXPECT_EQ(text_of(box),
+                      "A new version is available!\n\nCurrent version: 1.0.5\nLatest version: 1.0.6\n\n"
+                      "Do you want to download the update?");
+            EXPECT_EQ(qobject_cast<QMessageBox*>(box)->icon(), QMessageBox::Information);
+            click(box, answer);
+        };
+    };
+    run_dialogs({prompt(QMessageBox::No)}, [&] { gui.show_update_notification("1.0.6"); });
+    EXPECT_TRUE(browser.opened.empty());
+    run_dialogs({prompt(QMessageBox::Yes)}, [&] {
+        std::thread([this] { gui.show_update_notification("1.0.6"); }).join();
+    });
+    ASSERT_EQ(browser.opened.size(), 1u);
+    EXPECT_EQ(browser.opened[0], QUrl(QString::fromUtf8(config::DOWNLOAD_PAGE_URL.data())));
+}
+
+TEST(GuiLifetime, ClosingTheWindowEndsRun) {
+    ScannerGUI gui;
+    QTimer::singleShot(50, [&gui] {
+        ASSERT_TRUE(gui.root()->isVisible());  // run() shows the window
+        gui.root()->close();
+    });
+    gui.run();
+    EXPECT_EQ(gui.root(), nullptr);
+}
+
+TEST(GuiLifetime, DestroyFromAnotherThreadEndsRun) {
+    ScannerGUI gui;
+    std::thread exit_key([&gui] { gui.destroy(); });
+    gui.run();
+    exit_key.join();
+    EXPECT_EQ(gui.root(), nullptr);
+    gui.update_stats("after the end");  // ignored without a window
+    gui.start_scanner();
+    drain();
+    EXPECT_EQ(gui.items_scanned(), 0);
+}
+
+TEST(GuiLifetime, WindowDestroyedUnderAnOpenDialog) {
+    FakeScanner scanner;
+    ScannerGUI gui(&scanner);
+    DialogScript script({[&](QWidget*) { gui.destroy(); }});
+    gui.show_calibration_dialog();
+    gui.run();
+    EXPECT_EQ(gui.root(), nullptr);
+    EXPECT_EQ(scanner.recognizer.detections, 0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::unique_ptr<XvfbServer> xvfb;
+    if (!std::getenv("DISPLAY")) {
+        xvfb = std::make_unique<XvfbServer>();
+        xvfb->export_display();
+    }
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
+
+#include "test_gui.moc"

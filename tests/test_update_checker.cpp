@@ -1,0 +1,214 @@
+// The update checker against a version file served on loopback.
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include "update_checker.h"
+
+namespace {
+
+class VersionServer {
+public:
+    VersionServer() {
+        server_.Get("/version.txt", [this](const httplib::Request&, httplib::Response& res) {
+            ++hits;
+            std::lock_guard<std::mutex> lock(mutex_);
+            res.set_content(body_, "text/plain");
+        });
+        server_.Get("/missing", [](const httplib::Request&, httplib::Response& res) { res.status = 404; });
+        server_.Get("/slow", [](const httplib::Request&, httplib::Response& res) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(700));
+            res.set_content("1.0.6", "text/plain");
+        });
+        server_.Get("/huge", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(std::string(3 * 1024 * 1024, '9'), "text/plain");
+        });
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~VersionServer() {
+        server_.stop();
+        thread_.join();
+    }
+    void publish(const std::string& body) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        body_ = body;
+    }
+    std::string url(const std::string& path = "/version.txt") const {
+        return "http://127.0.0.1:" + std::to_string(port_) + path;
+    }
+    std::atomic<int> hits{0};
+
+private:
+    httplib::Server server_;
+    int port_ = 0;
+    std::thread thread_;
+    std::mutex mutex_;
+    std::string body_ = "1.0.5";
+};
+
+class FakeWindow : public ControlWindow {
+public:
+    QWidget* root() override { return nullptr; }
+    void set_scanner(ScannerControl*) override {}
+    void start_scanner() override {}
+    void stop_scanner() override {}
+    void show_calibration_dialog() override {}
+    void show_update_notification(const std::string& new_version) override {
+        std::lock_guard<std::mutex> lock(mutex);
+        prompts.push_back(new_version);
+        if (fail) throw std::runtime_error("window gone");
+    }
+    void update_stats(const std::string&) override {}
+    void update_ocr_scale() override {}
+    void destroy() override {}
+    void run() override {}
+
+    std::size_t prompt_count() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return prompts.size();
+    }
+    std::mutex mutex;
+    std::vector<std::string> prompts;
+    bool fail = false;
+};
+
+using Version = std::vector<long long>;
+
+TEST(ParseVersion, DottedWholeNumbersOrZeros) {
+    const struct {
+        const char* text;
+        Version parsed;
+    } cases[] = {
+        {"1.0.5", {1, 0, 5}},
+        {"  1.0.6\n", {1, 0, 6}},
+        {"1.1", {1, 1}},
+        {"1.0.5.1", {1, 0, 5, 1}},
+        {"1. 2 .+3", {1, 2, 3}},
+        {"-1.2", {-1, 2}},
+        {"7", {7}},
+        {"v1.0.6", {0, 0, 0}},
+        {"<!DOCTYPE html><html><body>1.0.6</body></html>", {0, 0, 0}},
+        {"1..2", {0, 0, 0}},
+        {"1.0.", {0, 0, 0}},
+        {"", {0, 0, 0}},
+        {"1.0.6 beta", {0, 0, 0}},
+        {"99999999999999999999.1", {0, 0, 0}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(UpdateChecker::parse_version(c.text), c.parsed) << '"' << c.text << '"';
+}
+
+TEST(CheckForUpdates, ComparesThePublishedVersion) {
+    VersionServer server;
+    const char* page = "<html><head><title>Brimlook</title></head></html>";
+    const struct {
+        const char* published;
+        const char* latest;  // kept without surrounding whitespace
+        bool newer;
+    } cases[] = {
+        {"1.0.6\n", "1.0.6", true}, {" 1.0.5 ", "1.0.5", false}, {"1.1", "1.1", true},
+        {"1.0.5.1", "1.0.5.1", true}, {"1.0", "1.0", false},      {"v1.0.6", "v1.0.6", false},
+        {page, page, false},
+    };
+    for (const auto& c : cases) {
+        server.publish(c.published);
+        UpdateChecker checker(nullptr, server.url());
+        testing::internal::CaptureStdout();
+        const bool newer = checker.check_for_updates();
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(newer, c.newer) << c.published;
+        EXPECT_EQ(checker.latest_version(), std::string(c.latest));
+        EXPECT_EQ(out, c.newer ? "[UPDATE] New version available: " + std::string(c.latest) + "\n"
+                               : std::string("[UPDATE] You are up to date (1.0.5)\n"))
+            << c.published;
+    }
+}
+
+TEST(CheckForUpdates, FailuresCountAsNoUpdate) {
+    VersionServer server;
+    const struct {
+        const char* what;
+        std::string url;
+    } cases[] = {
+        {"HTTP 404", server.url("/missing")},
+        {"time-out", server.url("/slow")},
+        {"megabytes of body", server.url("/huge")},
+        {"nobody listening", "http://127.0.0.1:1/version.txt"},
+    };
+    for (const auto& c : cases) {
+        UpdateChecker checker(nullptr, c.url, 0.2);
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(checker.check_for_updates()) << c.what;
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(out.rfind("[UPDATE] Could not check for updates: ", 0), 0u) << c.what << ": " << out;
+        EXPECT_GT(out.size(), std::string("[UPDATE] Could not check for updates: \n").size()) << c.what;
+        EXPECT_FALSE(checker.latest_version().has_value()) << c.what;
+    }
+}
+
+TEST(AutoCheck, PromptsAtEveryCheckWhileNewerIsPublished) {
+    VersionServer server;
+    server.publish("1.0.6");
+    FakeWindow window;
+    window.fail = true;  // a failing prompt request must not end the loop
+    testing::internal::CaptureStdout();
+    {
+        UpdateChecker checker(&window, server.url(), 1.0, 0.01, 0.02);
+        checker.start_auto_check();
+        checker.start_auto_check();  // already running: no second loop
+        for (int i = 0; i < 500 && window.prompt_count() < 3; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        checker.stop();
+    }
+    testing::internal::GetCapturedStdout();
+    const std::size_t prompts = window.prompt_count();
+    ASSERT_GE(prompts, 3u);
+    EXPECT_EQ(static_cast<std::size_t>(server.hits.load()), prompts);  // one prompt per check, one loop
+    for (const auto& v : window.prompts) EXPECT_EQ(v, "1.0.6");
+}
+
+TEST(AutoCheck, StopDuringFirstDelayStillRunsTheFirstCheckThenEnds) {
+    VersionServer server;
+    server.publish("1.0.6");
+    FakeWindow window;
+    testing::internal::CaptureStdout();
+    {
+        // Without the early wake this would take the full first delay.
+        UpdateChecker checker(&window, server.url(), 1.0, 30.0, 30.0);
+        checker.start_auto_check();
+        checker.stop();
+        EXPECT_FALSE(checker.running());
+    }  // joins the loop
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(server.hits.load(), 1);
+    EXPECT_EQ(window.prompts, std::vector<std::string>{"1.0.6"});
+    EXPECT_EQ(out, "[UPDATE] New version available: 1.0.6\n");
+}
+
+TEST(AutoCheck, RestartAfterStopRunsOneLoop) {
+    VersionServer server;
+    testing::internal::CaptureStdout();
+    {
+        UpdateChecker checker(nullptr, server.url(), 1.0, 0.0, 30.0);
+        checker.start_auto_check();
+        checker.stop();
+        checker.start_auto_check();  // waits for the old loop's last check
+        for (int i = 0; i < 300 && server.hits.load() < 2; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(server.hits.load(), 2);  // old loop's last check + new loop's first
+        EXPECT_TRUE(checker.running());
+    }
+    testing::internal::GetCapturedStdout();
+}
+
+}  // namespace
