@@ -40,7 +40,12 @@ constexpr const char* kQuery =
 
 constexpr double kRetryAfterFailure = 60.0;
 constexpr double kMaxWait = 60.0;
-constexpr unsigned kParseFlags = rapidjson::kParseFullPrecisionFlag;
+// Iterative: the recursive parser overflows the stack on deeply nested input
+// (a damaged cache file of "[[[[..." crashed the program). Normal precision:
+// this RapidJSON's full-precision path reads a long run of zero digits
+// ("0.000...0") as a random number; the normal path is within a few units of
+// the last place, and exact for the integers prices are.
+constexpr unsigned kParseFlags = rapidjson::kParseIterativeFlag;
 
 // A zero-filled buffer for an in-place parse of size bytes: the SIMD scans
 // read whole aligned 16-byte blocks, so the end is padded to cover the last.
@@ -416,44 +421,9 @@ bool LocalPriceDB::update_database() {
             writer.EndObject();
             request.body = body.GetString();
         }
-        std::string answer = http::fetch(request);
-
-        auto snap = std::make_shared<Snapshot>();
-        snap->text = parse_buffer(answer.size());
-        std::memcpy(snap->text.get(), answer.data(), answer.size());
-        answer = std::string();
-        snap->doc.ParseInsitu<kParseFlags>(snap->text.get());
-        if (snap->doc.HasParseError()) {
-            throw std::runtime_error(std::string("the answer is not JSON (byte ") +
-                                     std::to_string(snap->doc.GetErrorOffset()) +
-                                     "): " + rapidjson::GetParseError_En(snap->doc.GetParseError()));
-        }
-        if (!snap->doc.IsObject()) throw std::runtime_error("the answer is not a JSON object");
-        const auto data = snap->doc.FindMember("data");
-        if (data == snap->doc.MemberEnd()) return false;
-        if (!data->value.IsObject()) {
-            throw std::runtime_error(data->value.IsNull() ? "\"data\" is null" : "\"data\" is not an object");
-        }
-        const auto items = data->value.FindMember("items");
-        if (items == data->value.MemberEnd()) return false;
-        if (!items->value.IsArray()) throw std::runtime_error("\"items\" is not a list");
-
-        const auto list = items->value.GetArray();
-        snap->by_id.reserve(list.Size());
-        snap->by_name.reserve(list.Size() * 2);
-        for (const auto& item : list) {
-            if (!item.IsObject()) throw std::runtime_error("an element of \"items\" is not an object");
-            std::string id(string_member(item, "id"));
-            std::string name = unicode_lower(string_member(item, "name"));
-            std::string short_name = unicode_lower(string_member(item, "shortName"));
-            if (!id.empty()) snap->by_id.put(std::move(id), &item);
-            if (!name.empty()) snap->by_name.put(name, &item);
-            if (!short_name.empty() && short_name != name) snap->by_name.put(std::move(short_name), &item);
-        }
-        count = list.Size();
-        snap->last_update = now_seconds();
-        snap->derive_keys();
-        _swap_in(std::move(snap));
+        const auto applied = apply_api_answer(http::fetch(request));
+        if (!applied) return false;
+        count = *applied;
     } catch (const std::exception& e) {
         console::line(std::string("[ERROR] Error during API update: ") + e.what());
         return false;
@@ -461,6 +431,46 @@ bool LocalPriceDB::update_database() {
     save_database();
     console::line("[SUCCESS] " + std::to_string(count) + " items loaded and saved!");
     return true;
+}
+
+std::optional<std::size_t> LocalPriceDB::apply_api_answer(std::string answer) {
+    auto snap = std::make_shared<Snapshot>();
+    snap->text = parse_buffer(answer.size());
+    std::memcpy(snap->text.get(), answer.data(), answer.size());
+    answer = std::string();
+    snap->doc.ParseInsitu<kParseFlags>(snap->text.get());
+    if (snap->doc.HasParseError()) {
+        throw std::runtime_error(std::string("the answer is not JSON (byte ") +
+                                 std::to_string(snap->doc.GetErrorOffset()) +
+                                 "): " + rapidjson::GetParseError_En(snap->doc.GetParseError()));
+    }
+    if (!snap->doc.IsObject()) throw std::runtime_error("the answer is not a JSON object");
+    const auto data = snap->doc.FindMember("data");
+    if (data == snap->doc.MemberEnd()) return std::nullopt;
+    if (!data->value.IsObject()) {
+        throw std::runtime_error(data->value.IsNull() ? "\"data\" is null" : "\"data\" is not an object");
+    }
+    const auto items = data->value.FindMember("items");
+    if (items == data->value.MemberEnd()) return std::nullopt;
+    if (!items->value.IsArray()) throw std::runtime_error("\"items\" is not a list");
+
+    const auto list = items->value.GetArray();
+    snap->by_id.reserve(list.Size());
+    snap->by_name.reserve(list.Size() * 2);
+    for (const auto& item : list) {
+        if (!item.IsObject()) throw std::runtime_error("an element of \"items\" is not an object");
+        std::string id(string_member(item, "id"));
+        std::string name = unicode_lower(string_member(item, "name"));
+        std::string short_name = unicode_lower(string_member(item, "shortName"));
+        if (!id.empty()) snap->by_id.put(std::move(id), &item);
+        if (!name.empty()) snap->by_name.put(name, &item);
+        if (!short_name.empty() && short_name != name) snap->by_name.put(std::move(short_name), &item);
+    }
+    snap->last_update = now_seconds();
+    snap->derive_keys();
+    const std::size_t count = list.Size();
+    _swap_in(std::move(snap));
+    return count;
 }
 
 void LocalPriceDB::save_database() const {
