@@ -9,6 +9,7 @@
 
 #include "fuzz_support.h"
 #include "local_price_db.h"
+#include "text_normalize.h"
 
 namespace {
 LocalPriceDB* db = nullptr;
@@ -48,7 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const ItemRecord item = db->item_by_name(key);
         FUZZ_CHECK(item != nullptr);
         db->get_price_info(item);
-        FUZZ_CHECK(db->search_item(key) != nullptr);
+        // A search strips its text, so a key of blanks alone names nothing.
+        if (!strip_whitespace(key).empty()) FUZZ_CHECK(db->search_item(key) != nullptr);
     }
     db->search_item("Known Item");
     // Back to the one-item list, so every run starts from the same state.

@@ -47,6 +47,30 @@ constexpr double kMaxWait = 60.0;
 // the last place, and exact for the integers prices are.
 constexpr unsigned kParseFlags = rapidjson::kParseIterativeFlag;
 
+// Records are four levels deep; the writer and the record walks recurse, so
+// a far deeper document (a damaged file, a broken answer) is refused.
+constexpr std::size_t kMaxDepth = 64;
+
+void check_depth(const Value& root) {
+    std::vector<std::pair<const Value*, std::size_t>> todo{{&root, 1}};
+    while (!todo.empty()) {
+        const auto [value, depth] = todo.back();
+        todo.pop_back();
+        if (depth > kMaxDepth) {
+            throw std::runtime_error("nested more than " + std::to_string(kMaxDepth) + " levels deep");
+        }
+        if (value->IsObject()) {
+            for (const auto& m : value->GetObject()) {
+                if (m.value.IsObject() || m.value.IsArray()) todo.push_back({&m.value, depth + 1});
+            }
+        } else if (value->IsArray()) {
+            for (const auto& e : value->GetArray()) {
+                if (e.IsObject() || e.IsArray()) todo.push_back({&e, depth + 1});
+            }
+        }
+    }
+}
+
 // A zero-filled buffer for an in-place parse of size bytes: the SIMD scans
 // read whole aligned 16-byte blocks, so the end is padded to cover the last.
 std::unique_ptr<char[]> parse_buffer(std::size_t size) {
@@ -246,6 +270,7 @@ std::shared_ptr<Snapshot> read_cache(const std::string& path) {
         throw std::runtime_error(std::string("invalid JSON at byte ") + std::to_string(snap->doc.GetErrorOffset()) +
                                  ": " + rapidjson::GetParseError_En(snap->doc.GetParseError()));
     }
+    check_depth(snap->doc);
     if (!snap->doc.IsObject()) throw std::runtime_error("the top level is not an object");
     index_object(snap->doc, "items_by_name", snap->by_name);
     index_object(snap->doc, "items_by_id", snap->by_id);
@@ -412,6 +437,7 @@ bool LocalPriceDB::update_database() {
         request.headers = {"Content-Type: application/json"};
         request.timeout_seconds = timeout_seconds_;
         request.accept_compressed = true;
+        request.max_body_bytes = MAX_ANSWER_BYTES;  // counted after decompression
         {
             rapidjson::StringBuffer body;
             rapidjson::Writer<rapidjson::StringBuffer> writer(body);
@@ -444,6 +470,7 @@ std::optional<std::size_t> LocalPriceDB::apply_api_answer(std::string answer) {
                                  std::to_string(snap->doc.GetErrorOffset()) +
                                  "): " + rapidjson::GetParseError_En(snap->doc.GetParseError()));
     }
+    check_depth(snap->doc);
     if (!snap->doc.IsObject()) throw std::runtime_error("the answer is not a JSON object");
     const auto data = snap->doc.FindMember("data");
     if (data == snap->doc.MemberEnd()) return std::nullopt;

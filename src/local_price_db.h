@@ -59,6 +59,10 @@ public:
     ItemRecord item_by_name(const std::string& key) const;
     ItemRecord item_by_id(const std::string& id) const;
 
+    // The whole list is about 2 MB; a far longer answer is a fault, and is
+    // refused before it can fill the memory.
+    static constexpr std::size_t MAX_ANSWER_BYTES = 32u << 20;
+
     const std::string& api_url() const { return api_url_; }
     const std::string& db_file() const { return db_file_; }
     int update_interval() const { return update_interval_; }
