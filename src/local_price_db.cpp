@@ -19,7 +19,6 @@
 #include <filesystem>
 #include <stdexcept>
 #include <unordered_map>
-#include <unordered_set>
 
 #include <rapidjson/error/en.h>
 #include <rapidjson/filewritestream.h>

@@ -15,15 +15,22 @@ struct ScanResult {
 
 std::string quoted(const std::string& word) {
     std::string q = "'";
-    for (const char c : word) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
+    for (const char c : word) {
+        if (c == '\'') {
+            q.append("'\\''");
+        } else {
+            q.push_back(c);
+        }
+    }
+    q.push_back('\'');
+    return q;
 }
 
 ScanResult scan(const TempDir& dir, const std::vector<std::string>& args) {
     std::string command = quoted(BRIMLOOK_BUILD_DIR "/brimlook-scan");
-    for (const auto& a : args) command += " " + quoted(a);
+    for (const auto& a : args) command.append(" ").append(quoted(a));
     const std::string out = dir.file("stdout.txt"), err = dir.file("stderr.txt");
-    command += " >" + quoted(out) + " 2>" + quoted(err) + " </dev/null";
+    command.append(" >").append(quoted(out)).append(" 2>").append(quoted(err)).append(" </dev/null");
     const int raw = std::system(command.c_str());
     ScanResult run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_text(out), read_text(err)};
     std::filesystem::remove(out);
