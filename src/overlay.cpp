@@ -274,10 +274,15 @@ QPoint PriceTooltip::place_for(int x, int y, int w, int h, int sw, int sh) {
 
 void PriceTooltip::_place(int x, int y) {
     tooltip_->layout()->activate();
+    // Pointer positions are screen pixels; under display scaling Qt places
+    // windows in device-independent units, so work in pixels and convert.
+    QScreen* primary = QGuiApplication::primaryScreen();
+    const qreal ratio = primary ? primary->devicePixelRatio() : 1.0;
+    const QSize screen = primary ? primary->geometry().size() : QSize(1920, 1080);
     const QSize size = tooltip_->size();
-    QSize screen(1920, 1080);
-    if (QScreen* primary = QGuiApplication::primaryScreen()) screen = primary->geometry().size();
-    tooltip_->move(place_for(x, y, size.width(), size.height(), screen.width(), screen.height()));
+    const QPoint px = place_for(x, y, qRound(size.width() * ratio), qRound(size.height() * ratio),
+                                qRound(screen.width() * ratio), qRound(screen.height() * ratio));
+    tooltip_->move(qRound(px.x() / ratio), qRound(px.y() / ratio));
 }
 
 std::string PriceTooltip::format_price(double value) {

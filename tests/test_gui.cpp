@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QInputDialog>
 #include <QLabel>
@@ -100,34 +101,54 @@ public:
 };
 
 // Answers modal dialogs as they open: each step gets the next new one.
+// A dialog left open (a failed step, an unexpected box) is closed after a
+// while with a test failure, so a test can never hang in a modal loop.
 class DialogScript {
 public:
     using Step = std::function<void(QWidget*)>;
     explicit DialogScript(std::vector<Step> steps) : steps_(std::move(steps)) {
         QObject::connect(&timer_, &QTimer::timeout, [this] { poll(); });
         timer_.start(10);
+        clock_.start();
     }
     bool done() const { return next_ == steps_.size() && !QApplication::activeModalWidget(); }
-    std::size_t answered() const { return next_; }
 
 private:
     void poll() {
         QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || modal == last_ || next_ >= steps_.size()) return;
-        if (!modal->isVisible()) return;
-        last_ = modal;
+        if (!modal || !modal->isVisible()) return;
+        // A dialog that was answered may come back on top when a box it
+        // opened closes: it is not a new one.
+        bool seen = false;
+        for (const auto& h : handled_) seen = seen || h == modal;
+        if (seen || next_ >= steps_.size()) {
+            if (clock_.elapsed() > 5000) {
+                ADD_FAILURE() << "dialog left open: " << modal->windowTitle().toStdString() << ": "
+                              << modal->metaObject()->className();
+                if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+                clock_.restart();
+            }
+            return;
+        }
+        handled_.emplace_back(modal);
+        clock_.restart();
         // Off the timer's own handler, so that a step which opens a nested
         // dialog does not block the polling that answers it.
         QPointer<QWidget> target = modal;
         Step& step = steps_[next_++];
         QTimer::singleShot(0, [&step, target] {
-            if (target) step(target);
+            if (target) {
+                step(target);
+            } else {
+                ADD_FAILURE() << "dialog gone before its step ran";
+            }
         });
     }
     std::vector<Step> steps_;
     std::size_t next_ = 0;
-    QPointer<QWidget> last_;
+    std::vector<QPointer<QWidget>> handled_;
     QTimer timer_;
+    QElapsedTimer clock_;
 };
 
 std::string text_of(QWidget* dialog) {
@@ -253,6 +274,7 @@ TEST_F(GuiTest, CounterAndLastItemSurviveStopAndStart) {
     EXPECT_EQ(gui.last_item(), long_name);
     EXPECT_EQ(gui.last_value()->text().toStdString(), long_name.substr(0, 30));
     EXPECT_EQ(gui.root()->size(), QSize(400, 550));  // a long name does not widen the window
+    save_shot(gui.root(), "control_long_name.png");
 
     gui.update_stats("Зажигалка Zippo «Crickent» — extra long name");  // characters, not bytes
     drain();
@@ -379,6 +401,7 @@ TEST_F(GuiTest, UpdatePromptOpensTheDownloadPageOnYesOnly) {
                       "A new version is available!\n\nCurrent version: 1.0.5\nLatest version: 1.0.6\n\n"
                       "Do you want to download the update?");
             EXPECT_EQ(qobject_cast<QMessageBox*>(box)->icon(), QMessageBox::Information);
+            save_shot(box, "update_prompt.png");
             click(box, answer);
         };
     };

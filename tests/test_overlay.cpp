@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QLayout>
 #include <QScreen>
@@ -202,6 +203,14 @@ TEST_F(TooltipTest, RealItemWithThreeTradersLooksRight) {
     EXPECT_EQ(flea_value->geometry().right(), window->width() - 1 - 3 - 5);  // right-aligned in its row
 
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    // 1-pixel highlight ring, 2-pixel solid border, then the background.
+    const QImage image = window->grab().toImage();
+    const int mid = image.height() / 2;
+    EXPECT_EQ(image.pixelColor(0, mid), rgb(config::HIGHLIGHT_COLOR));
+    EXPECT_EQ(image.pixelColor(image.width() - 1, 0), rgb(config::HIGHLIGHT_COLOR));
+    EXPECT_EQ(image.pixelColor(1, mid), QColor(Qt::black));
+    EXPECT_EQ(image.pixelColor(2, mid), QColor(Qt::black));
+    EXPECT_EQ(image.pixelColor(3, mid), rgb(config::BG_COLOR));
     QDir().mkpath(BRIMLOOK_BUILD_DIR "/screenshots");
     EXPECT_TRUE(window->grab().save(BRIMLOOK_BUILD_DIR "/screenshots/tooltip.png"));
 }
