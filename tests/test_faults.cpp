@@ -106,20 +106,25 @@ TEST(Faults, KilledWhileSavingLeavesOldOrNewCache) {
     const std::string db_file = dir.file("price_database.json");
     auto list_a = LocalPriceDB::unloaded("http://127.0.0.1:9/graphql", db_file);
     auto list_b = LocalPriceDB::unloaded("http://127.0.0.1:9/graphql", db_file);
-    ASSERT_EQ(list_a->apply_api_answer(read_text(BRIMLOOK_TEST_DATA "/api-answer.json")), 4099u);
-    ASSERT_EQ(list_b->apply_api_answer(first_items(3000)), 3000u);
+    // Half the real list and less: a save takes long enough to be hit often.
+    ASSERT_EQ(list_a->apply_api_answer(first_items(2000)), 2000u);
+    ASSERT_EQ(list_b->apply_api_answer(first_items(1500)), 1500u);
     const auto keys_a = list_a->name_keys(), keys_b = list_b->name_keys();
 
+    // The file starts as list B; the child saves A, then B, and so on.
+    auto timed_save = [](LocalPriceDB& db) {
+        const auto t0 = std::chrono::steady_clock::now();
+        db.save_database();
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    };
     CaptureStdout();
-    const auto t0 = std::chrono::steady_clock::now();
-    list_a->save_database();
-    const double save_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    const double save_ms = timed_save(*list_a) + timed_save(*list_b);
     ASSERT_EQ(GetCapturedStdout(), "");
 
     const unsigned seed = std::random_device{}();
     std::mt19937 rng(seed);
-    // Mostly inside a save, sometimes between two.
-    std::uniform_real_distribution<double> delay_ms(0.0, 2.5 * save_ms);
+    // About two rounds of both saves: mostly inside a save, sometimes between two.
+    std::uniform_real_distribution<double> delay_ms(0.0, 2.0 * save_ms);
     int killed_mid_save = 0, found_a = 0, found_b = 0;
     const int kills = 50;
     for (int k = 0; k < kills; ++k) {
@@ -153,17 +158,20 @@ TEST(Faults, KilledWhileSavingLeavesOldOrNewCache) {
             FAIL() << "the cache file is damaged: " << e.what();
         }
         const auto keys = loaded->name_keys();
-        if (keys == keys_a && loaded->item_count() == 4099) {
+        if (keys == keys_a && loaded->item_count() == 2000) {
             ++found_a;
-        } else if (keys == keys_b && loaded->item_count() == 3000) {
+        } else if (keys == keys_b && loaded->item_count() == 1500) {
             ++found_b;
         } else {
             FAIL() << "the cache file holds neither list: " << loaded->item_count() << " items";
         }
     }
-    std::printf("[faults] %d kills (save %.0f ms): %d mid-save, file held list A %d times, list B %d times\n", kills,
-                save_ms, killed_mid_save, found_a, found_b);
+    std::printf("[faults] %d kills (saves A+B %.0f ms): %d mid-save, file held list A %d times, list B %d times\n",
+                kills, save_ms, killed_mid_save, found_a, found_b);
     EXPECT_EQ(found_a + found_b, kills);
+    // A proves the child's saves land; B is the file from before them.
+    EXPECT_GT(found_a, 0);
+    EXPECT_GT(found_b, 0);
     // Otherwise the kills missed the saves and the test proved nothing.
     EXPECT_GE(killed_mid_save, kills / 4);
 }
