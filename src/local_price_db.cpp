@@ -39,7 +39,36 @@ constexpr const char* kQuery =
 
 constexpr double kRetryAfterFailure = 60.0;
 constexpr double kMaxWait = 60.0;
-constexpr unsigned kParseFlags = rapidjson::kParseFullPrecisionFlag;
+// Iterative: the recursive parser overflows the stack on deeply nested input
+// (a damaged cache file of "[[[[..." crashed the program). Normal precision:
+// this RapidJSON's full-precision path reads a long run of zero digits
+// ("0.000...0") as a random number; the normal path is within a few units of
+// the last place, and exact for the integers prices are.
+constexpr unsigned kParseFlags = rapidjson::kParseIterativeFlag;
+
+// Records are four levels deep; the writer and the record walks recurse, so
+// a far deeper document (a damaged file, a broken answer) is refused.
+constexpr std::size_t kMaxDepth = 64;
+
+void check_depth(const Value& root) {
+    std::vector<std::pair<const Value*, std::size_t>> todo{{&root, 1}};
+    while (!todo.empty()) {
+        const auto [value, depth] = todo.back();
+        todo.pop_back();
+        if (depth > kMaxDepth) {
+            throw std::runtime_error("nested more than " + std::to_string(kMaxDepth) + " levels deep");
+        }
+        if (value->IsObject()) {
+            for (const auto& m : value->GetObject()) {
+                if (m.value.IsObject() || m.value.IsArray()) todo.push_back({&m.value, depth + 1});
+            }
+        } else if (value->IsArray()) {
+            for (const auto& e : value->GetArray()) {
+                if (e.IsObject() || e.IsArray()) todo.push_back({&e, depth + 1});
+            }
+        }
+    }
+}
 
 // A zero-filled buffer for an in-place parse of size bytes: the SIMD scans
 // read whole aligned 16-byte blocks, so the end is padded to cover the last.
@@ -240,6 +269,7 @@ std::shared_ptr<Snapshot> read_cache(const std::string& path) {
         throw std::runtime_error(std::string("invalid JSON at byte ") + std::to_string(snap->doc.GetErrorOffset()) +
                                  ": " + rapidjson::GetParseError_En(snap->doc.GetParseError()));
     }
+    check_depth(snap->doc);
     if (!snap->doc.IsObject()) throw std::runtime_error("the top level is not an object");
     index_object(snap->doc, "items_by_name", snap->by_name);
     index_object(snap->doc, "items_by_id", snap->by_id);
@@ -406,6 +436,7 @@ bool LocalPriceDB::update_database() {
         request.headers = {"Content-Type: application/json"};
         request.timeout_seconds = timeout_seconds_;
         request.accept_compressed = true;
+        request.max_body_bytes = MAX_ANSWER_BYTES;  // counted after decompression
         {
             rapidjson::StringBuffer body;
             rapidjson::Writer<rapidjson::StringBuffer> writer(body);
@@ -415,44 +446,9 @@ bool LocalPriceDB::update_database() {
             writer.EndObject();
             request.body = body.GetString();
         }
-        std::string answer = http::fetch(request);
-
-        auto snap = std::make_shared<Snapshot>();
-        snap->text = parse_buffer(answer.size());
-        std::memcpy(snap->text.get(), answer.data(), answer.size());
-        answer = std::string();
-        snap->doc.ParseInsitu<kParseFlags>(snap->text.get());
-        if (snap->doc.HasParseError()) {
-            throw std::runtime_error(std::string("the answer is not JSON (byte ") +
-                                     std::to_string(snap->doc.GetErrorOffset()) +
-                                     "): " + rapidjson::GetParseError_En(snap->doc.GetParseError()));
-        }
-        if (!snap->doc.IsObject()) throw std::runtime_error("the answer is not a JSON object");
-        const auto data = snap->doc.FindMember("data");
-        if (data == snap->doc.MemberEnd()) return false;
-        if (!data->value.IsObject()) {
-            throw std::runtime_error(data->value.IsNull() ? "\"data\" is null" : "\"data\" is not an object");
-        }
-        const auto items = data->value.FindMember("items");
-        if (items == data->value.MemberEnd()) return false;
-        if (!items->value.IsArray()) throw std::runtime_error("\"items\" is not a list");
-
-        const auto list = items->value.GetArray();
-        snap->by_id.reserve(list.Size());
-        snap->by_name.reserve(list.Size() * 2);
-        for (const auto& item : list) {
-            if (!item.IsObject()) throw std::runtime_error("an element of \"items\" is not an object");
-            std::string id(string_member(item, "id"));
-            std::string name = unicode_lower(string_member(item, "name"));
-            std::string short_name = unicode_lower(string_member(item, "shortName"));
-            if (!id.empty()) snap->by_id.put(std::move(id), &item);
-            if (!name.empty()) snap->by_name.put(name, &item);
-            if (!short_name.empty() && short_name != name) snap->by_name.put(std::move(short_name), &item);
-        }
-        count = list.Size();
-        snap->last_update = now_seconds();
-        snap->derive_keys();
-        _swap_in(std::move(snap));
+        const auto applied = apply_api_answer(http::fetch(request));
+        if (!applied) return false;
+        count = *applied;
     } catch (const std::exception& e) {
         console::line(std::string("[ERROR] Error during API update: ") + e.what());
         return false;
@@ -460,6 +456,47 @@ bool LocalPriceDB::update_database() {
     save_database();
     console::line("[SUCCESS] " + std::to_string(count) + " items loaded and saved!");
     return true;
+}
+
+std::optional<std::size_t> LocalPriceDB::apply_api_answer(std::string answer) {
+    auto snap = std::make_shared<Snapshot>();
+    snap->text = parse_buffer(answer.size());
+    std::memcpy(snap->text.get(), answer.data(), answer.size());
+    answer = std::string();
+    snap->doc.ParseInsitu<kParseFlags>(snap->text.get());
+    if (snap->doc.HasParseError()) {
+        throw std::runtime_error(std::string("the answer is not JSON (byte ") +
+                                 std::to_string(snap->doc.GetErrorOffset()) +
+                                 "): " + rapidjson::GetParseError_En(snap->doc.GetParseError()));
+    }
+    check_depth(snap->doc);
+    if (!snap->doc.IsObject()) throw std::runtime_error("the answer is not a JSON object");
+    const auto data = snap->doc.FindMember("data");
+    if (data == snap->doc.MemberEnd()) return std::nullopt;
+    if (!data->value.IsObject()) {
+        throw std::runtime_error(data->value.IsNull() ? "\"data\" is null" : "\"data\" is not an object");
+    }
+    const auto items = data->value.FindMember("items");
+    if (items == data->value.MemberEnd()) return std::nullopt;
+    if (!items->value.IsArray()) throw std::runtime_error("\"items\" is not a list");
+
+    const auto list = items->value.GetArray();
+    snap->by_id.reserve(list.Size());
+    snap->by_name.reserve(list.Size() * 2);
+    for (const auto& item : list) {
+        if (!item.IsObject()) throw std::runtime_error("an element of \"items\" is not an object");
+        std::string id(string_member(item, "id"));
+        std::string name = unicode_lower(string_member(item, "name"));
+        std::string short_name = unicode_lower(string_member(item, "shortName"));
+        if (!id.empty()) snap->by_id.put(std::move(id), &item);
+        if (!name.empty()) snap->by_name.put(name, &item);
+        if (!short_name.empty() && short_name != name) snap->by_name.put(std::move(short_name), &item);
+    }
+    snap->last_update = now_seconds();
+    snap->derive_keys();
+    const std::size_t count = list.Size();
+    _swap_in(std::move(snap));
+    return count;
 }
 
 void LocalPriceDB::save_database() const {

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -42,6 +43,10 @@ public:
     bool names_item(const std::string& text) const override;
 
     bool update_database();
+    // Rebuilds both indexes from a price-API answer body and swaps them in;
+    // returns the number of items. None when the body holds no "data" or no
+    // "items" (nothing changes); throws std::runtime_error when it is damaged.
+    std::optional<std::size_t> apply_api_answer(std::string answer);
     void save_database() const;
     void load_or_create_database();
 
@@ -53,6 +58,10 @@ public:
     std::vector<std::string> id_keys() const;
     ItemRecord item_by_name(const std::string& key) const;
     ItemRecord item_by_id(const std::string& id) const;
+
+    // The whole list is about 2 MB; a far longer answer is a fault, and is
+    // refused before it can fill the memory.
+    static constexpr std::size_t MAX_ANSWER_BYTES = 32u << 20;
 
     const std::string& api_url() const { return api_url_; }
     const std::string& db_file() const { return db_file_; }

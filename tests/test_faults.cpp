@@ -1,0 +1,545 @@
+// Faults from outside: the process killed while it saves, a folder it cannot
+// write, price and version servers that misbehave, damaged cache files.
+// Nothing may be lost and nothing may crash.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <sstream>
+#include <thread>
+
+#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include "test_price_db_fixture.h"
+#include "update_checker.h"
+
+namespace fs = std::filesystem;
+using testing::internal::CaptureStdout;
+using testing::internal::GetCapturedStdout;
+
+namespace {
+
+double now_seconds() {
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+bool has_line_starting(const std::vector<std::string>& lines, const std::string& prefix) {
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+}
+
+// Standard output into a file that can be read while a background loop
+// writes to it (console lines are flushed one by one).
+class StdoutFile {
+public:
+    explicit StdoutFile(std::string path) : path_(std::move(path)) {
+        std::fflush(stdout);
+        saved_ = ::dup(STDOUT_FILENO);
+        const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        ::dup2(fd, STDOUT_FILENO);
+        ::close(fd);
+    }
+    ~StdoutFile() { restore(); }
+    std::string text() const { return read_text(path_); }
+    // Waits until a line starting with prefix has been printed.
+    bool wait_for_line(const std::string& prefix, double seconds = 30.0) const {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (std::chrono::steady_clock::now() < until) {
+            if (has_line_starting(lines_of(text()), prefix)) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+    void restore() {
+        if (saved_ < 0) return;
+        std::fflush(stdout);
+        ::dup2(saved_, STDOUT_FILENO);
+        ::close(saved_);
+        saved_ = -1;
+    }
+
+private:
+    std::string path_;
+    int saved_ = -1;
+};
+
+// The first n items of the real answer, as an answer.
+std::string first_items(std::size_t n) {
+    rapidjson::Document doc;
+    doc.Parse(read_text(BRIMLOOK_TEST_DATA "/api-answer.json").c_str());
+    auto& items = doc["data"]["items"];
+    while (items.Size() > n) items.PopBack();
+    rapidjson::StringBuffer out;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(out);
+    doc.Accept(writer);
+    return out.GetString();
+}
+
+}  // namespace
+
+// The save runs in a child that saves two different lists back to back and
+// is killed at a random moment, 50 times. The cache file must always load and
+// hold one of the two lists whole. (A kill mid-save leaves the temporary file
+// beside it; the loader never looks at it.)
+TEST(Faults, KilledWhileSavingLeavesOldOrNewCache) {
+    TempDir dir;
+    const std::string db_file = dir.file("price_database.json");
+    auto list_a = LocalPriceDB::unloaded("http://127.0.0.1:9/graphql", db_file);
+    auto list_b = LocalPriceDB::unloaded("http://127.0.0.1:9/graphql", db_file);
+    // Half the real list and less: a save takes long enough to be hit often.
+    ASSERT_EQ(list_a->apply_api_answer(first_items(2000)), 2000u);
+    ASSERT_EQ(list_b->apply_api_answer(first_items(1500)), 1500u);
+    const auto keys_a = list_a->name_keys(), keys_b = list_b->name_keys();
+
+    // The file starts as list B; the child saves A, then B, and so on.
+    auto timed_save = [](LocalPriceDB& db) {
+        const auto t0 = std::chrono::steady_clock::now();
+        db.save_database();
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    };
+    CaptureStdout();
+    const double save_ms = timed_save(*list_a) + timed_save(*list_b);
+    ASSERT_EQ(GetCapturedStdout(), "");
+
+    const unsigned seed = std::random_device{}();
+    std::mt19937 rng(seed);
+    // About two rounds of both saves: mostly inside a save, sometimes between two.
+    std::uniform_real_distribution<double> delay_ms(0.0, 2.0 * save_ms);
+    int killed_mid_save = 0, found_a = 0, found_b = 0;
+    const int kills = 50;
+    for (int k = 0; k < kills; ++k) {
+        SCOPED_TRACE("kill " + std::to_string(k) + ", seed " + std::to_string(seed));
+        std::fflush(stdout);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            alarm(60);  // never outlive a broken parent
+            for (;;) {
+                list_a->save_database();
+                list_b->save_database();
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(1.0 + delay_ms(rng)));
+        ASSERT_EQ(kill(child, SIGKILL), 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+
+        std::vector<fs::path> leftovers;
+        for (const auto& entry : fs::directory_iterator(dir.file(""))) {
+            if (entry.path().filename() != "price_database.json") leftovers.push_back(entry.path());
+        }
+        killed_mid_save += !leftovers.empty();
+        for (const auto& path : leftovers) fs::remove(path);
+        std::unique_ptr<LocalPriceDB> loaded;
+        try {
+            loaded = LocalPriceDB::load_read_only(db_file);
+        } catch (const std::exception& e) {
+            FAIL() << "the cache file is damaged: " << e.what();
+        }
+        const auto keys = loaded->name_keys();
+        if (keys == keys_a && loaded->item_count() == 2000) {
+            ++found_a;
+        } else if (keys == keys_b && loaded->item_count() == 1500) {
+            ++found_b;
+        } else {
+            FAIL() << "the cache file holds neither list: " << loaded->item_count() << " items";
+        }
+    }
+    std::printf("[faults] %d kills (saves A+B %.0f ms): %d mid-save, file held list A %d times, list B %d times\n",
+                kills, save_ms, killed_mid_save, found_a, found_b);
+    EXPECT_EQ(found_a + found_b, kills);
+    // A proves the child's saves land; B is the file from before them.
+    EXPECT_GT(found_a, 0);
+    EXPECT_GT(found_b, 0);
+    // Otherwise the kills missed the saves and the test proved nothing.
+    EXPECT_GE(killed_mid_save, kills / 4);
+}
+
+namespace {
+
+// A folder nothing can be created in, even for root: mode 0555, and where
+// that does not bind (root), the immutable attribute (FS_IMMUTABLE_FL, the
+// flag of chattr +i). Undone at destruction.
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(std::string path) : path_(std::move(path)) {
+        ::chmod(path_.c_str(), 0555);
+        if (!writable()) return;
+        const int fd = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        int flags = 0;
+        if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags |= FS_IMMUTABLE_FL;
+            immutable_ = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        if (fd >= 0) ::close(fd);
+    }
+    ~ReadOnlyFolder() { release(); }
+    bool writable() const {
+        const std::string probe = path_ + "/.probe";
+        const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0) return false;
+        ::close(fd);
+        ::unlink(probe.c_str());
+        return true;
+    }
+    void release() {
+        if (immutable_) {
+            const int fd = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            int flags = 0;
+            if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+                flags &= ~FS_IMMUTABLE_FL;
+                ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+            }
+            if (fd >= 0) ::close(fd);
+            immutable_ = false;
+        }
+        ::chmod(path_.c_str(), 0755);
+    }
+
+private:
+    std::string path_;
+    bool immutable_ = false;
+};
+
+}  // namespace
+
+// A working folder that cannot be written: the download still counts, the
+// list stays in memory and answers lookups, every later save tries again.
+TEST(Faults, ReadOnlyWorkingFolder) {
+    ApiServer server;
+    server.set_answer({.body = kSmallAnswer});
+    TempDir dir;
+    const std::string db_file = dir.file("price_database.json");
+    const std::string old_cache = R"({"items_by_name":{"salt":{"id":"s1","name":"Salt","shortName":"Salt"}},)"
+                                  R"("items_by_id":{"s1":{"id":"s1","name":"Salt","shortName":"Salt"}},)"
+                                  R"("last_update":)" +
+                                  std::to_string(now_seconds() - 3600) + "}";
+    write_text(db_file, old_cache);
+    ReadOnlyFolder folder(dir.file(""));
+    if (folder.writable()) GTEST_SKIP() << "cannot make a folder read-only here";
+
+    CaptureStdout();
+    LocalPriceDB db(server.url(), 600, 5.0, db_file);
+    auto lines = lines_of(GetCapturedStdout());
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[0], "[INFO] Loading local price database...");
+    EXPECT_EQ(lines[1], "[INFO] 1 items loaded (age: 60 minutes)");
+    EXPECT_EQ(lines[2], "[INFO] Database outdated - starting update...");
+    EXPECT_EQ(lines[3], "[INFO] Loading items from Tarkov API...");
+    EXPECT_EQ(lines[4].rfind("[ERROR] Error saving database: ", 0), 0u) << lines[4];
+    EXPECT_GT(lines[4].size(), std::string("[ERROR] Error saving database: ").size());
+    EXPECT_EQ(lines[5], "[SUCCESS] 8 items loaded and saved!");
+
+    EXPECT_EQ(read_text(db_file), old_cache);
+    EXPECT_EQ(db.item_count(), 8u);
+    EXPECT_EQ(db.get_price_info(db.search_item("Field med kit")).flea_price, 1100.0);
+    EXPECT_TRUE(db.names_item("Pack of sugar"));
+
+    // Still read-only: the next download tries to save again.
+    CaptureStdout();
+    EXPECT_TRUE(db.update_database());
+    lines = lines_of(GetCapturedStdout());
+    EXPECT_TRUE(has_line_starting(lines, "[ERROR] Error saving database: "));
+    EXPECT_EQ(read_text(db_file), old_cache);
+
+    // Writable again: the next save lands.
+    folder.release();
+    CaptureStdout();
+    EXPECT_TRUE(db.update_database());
+    lines = lines_of(GetCapturedStdout());
+    EXPECT_FALSE(has_line_starting(lines, "[ERROR]"));
+    EXPECT_EQ(LocalPriceDB::load_read_only(db_file)->item_count(), 8u);
+    EXPECT_EQ(dir.entries(), 1u) << "no temporary file may be left behind";
+}
+
+namespace {
+
+// A price API and a version file on 127.0.0.1 that misbehave on request.
+class FaultServer {
+public:
+    enum class Mode { Good, CutMidBody, Endless, Silent };
+
+    FaultServer() {
+        server_.Post("/graphql", [this](const httplib::Request&, httplib::Response& res) { price(res); });
+        server_.Get("/version.txt", [this](const httplib::Request&, httplib::Response& res) { version(res); });
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        if (port_ <= 0) throw std::runtime_error("cannot bind 127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~FaultServer() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+        }
+        cv_.notify_all();
+        server_.stop();
+        thread_.join();
+    }
+    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    void set(Mode mode, std::string body = {}) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        mode_ = mode;
+        body_ = std::move(body);
+    }
+    std::size_t bytes_sent() const { return sent_.load(); }
+
+    // Far more than any limit; if a client read it all, it would end here.
+    static constexpr std::size_t kEndlessCap = 2 * LocalPriceDB::MAX_ANSWER_BYTES;
+
+private:
+    // An endless stream of body, cut off at kEndlessCap with end so that a
+    // client without a limit would take it as a valid answer.
+    void stream(httplib::Response& res, std::string head, std::string repeat, std::string end, const char* type) {
+        sent_ = 0;
+        res.set_chunked_content_provider(type, [this, head, repeat, end](std::size_t, httplib::DataSink& sink) {
+            std::string chunk = sent_ == 0 ? head : std::string();
+            while (chunk.size() < 64 * 1024) chunk += repeat;
+            if (sent_ + chunk.size() >= kEndlessCap) {
+                sink.write(end.data(), end.size());
+                sink.done();
+                return true;
+            }
+            if (!sink.write(chunk.data(), chunk.size())) return false;
+            sent_ += chunk.size();
+            return true;
+        });
+    }
+
+    void price(httplib::Response& res) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        const Mode mode = mode_;
+        const std::string body = body_;
+        switch (mode) {
+            case Mode::Good:
+                res.set_content(body, "application/json; charset=utf-8");
+                break;
+            case Mode::CutMidBody: {
+                auto shared = std::make_shared<std::string>(body);
+                res.set_content_provider(shared->size(), "application/json; charset=utf-8",
+                                         [shared](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                             if (offset > 0) return false;  // drop the connection
+                                             sink.write(shared->data(), shared->size() / 2);
+                                             return true;
+                                         });
+                break;
+            }
+            case Mode::Endless:
+                lock.unlock();
+                stream(res, R"({"data":{"items":[)", R"({"id":"x","name":"Filler","shortName":"F"},)",
+                       R"({"id":"y","name":"Last"}]}})", "application/json; charset=utf-8");
+                break;
+            case Mode::Silent:
+                cv_.wait(lock, [this] { return stopping_; });
+                break;
+        }
+    }
+
+    void version(httplib::Response& res) {
+        std::string body;
+        Mode mode;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            mode = mode_;
+            body = body_;
+        }
+        if (mode == Mode::Endless) {
+            // "9.9.9" and megabytes of blanks: read whole and stripped, a newer version.
+            stream(res, "9.9.9", std::string(1024, ' '), "\n", "text/plain");
+        } else {
+            res.set_content(body, "text/plain");
+        }
+    }
+
+    httplib::Server server_;
+    int port_ = 0;
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    bool stopping_ = false;
+    Mode mode_ = Mode::Good;
+    std::string body_;
+    std::atomic<std::size_t> sent_{0};
+};
+
+std::string with_extra_item(const std::string& answer) {
+    std::string out = answer;
+    out.insert(out.find("[") + 1, R"({"id":"new","name":"New item","shortName":"New"},)");
+    return out;
+}
+
+}  // namespace
+
+// The refresh loop against a price server that fails in each way: the
+// failure line, the list and the cache file untouched, and the list still
+// due, so the loop's next pass downloads (a restart here stands in for the
+// loop's 60 s pause after a failure).
+TEST(Faults, PriceServerFailuresLoseNothing) {
+    const struct {
+        const char* what;
+        FaultServer::Mode mode;
+        double timeout_seconds;
+        const char* message;  // part of the failure line
+    } cases[] = {
+        {"connection closed mid-body", FaultServer::Mode::CutMidBody, 1.0, ""},
+        {"endless body", FaultServer::Mode::Endless, 20.0, "answer larger than"},
+        {"never answers", FaultServer::Mode::Silent, 1.0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FaultServer server;
+        server.set(FaultServer::Mode::Good, kSmallAnswer);
+        TempDir dir;
+        const std::string db_file = dir.file("price_database.json");
+        TempDir out_dir;
+        StdoutFile out(out_dir.file("stdout.txt"));
+        LocalPriceDB db(server.url("/graphql"), 0, c.timeout_seconds, db_file);  // always due
+        ASSERT_EQ(db.item_count(), 8u);
+        const std::string old_file = read_text(db_file);
+        const double old_update = db.last_update();
+
+        server.set(c.mode, kSmallAnswer);
+        db.start_auto_update();
+        ASSERT_TRUE(out.wait_for_line("[AUTO-UPDATE] Error during update - will retry later")) << out.text();
+        const auto lines = lines_of(out.text());
+        EXPECT_TRUE(has_line_starting(lines, "[ERROR] Error during API update: ")) << out.text();
+        EXPECT_NE(out.text().find(c.message), std::string::npos) << out.text();
+        EXPECT_EQ(read_text(db_file), old_file);
+        EXPECT_EQ(db.last_update(), old_update);
+        EXPECT_EQ(db.item_count(), 8u);
+        EXPECT_EQ(db.get_price_info(db.search_item("Field med kit")).name, "Field med kit");
+        if (c.mode == FaultServer::Mode::Endless) {
+            EXPECT_LT(server.bytes_sent(), FaultServer::kEndlessCap) << "the answer was read to its end";
+        }
+
+        server.set(FaultServer::Mode::Good, with_extra_item(kSmallAnswer));
+        db.stop_auto_update();
+        db.start_auto_update();
+        EXPECT_TRUE(out.wait_for_line("[AUTO-UPDATE] Prices successfully updated!")) << out.text();
+        db.stop_auto_update();
+        out.restore();
+        EXPECT_EQ(db.item_count(), 9u);
+        EXPECT_EQ(LocalPriceDB::load_read_only(db_file)->item_count(), 9u);
+    }
+}
+
+// A version file of megabytes: reading stops at the checker's limit and no
+// update is counted, though the body starts with a newer version.
+TEST(Faults, VersionServerSendingMegabytes) {
+    FaultServer server;
+    server.set(FaultServer::Mode::Good, "9.9.9" + std::string(100, ' '));
+    UpdateChecker checker(nullptr, server.url("/version.txt"), 5.0);
+    CaptureStdout();
+    EXPECT_TRUE(checker.check_for_updates()) << "a short body with the same start counts";
+    GetCapturedStdout();
+
+    server.set(FaultServer::Mode::Endless);
+    UpdateChecker flooded(nullptr, server.url("/version.txt"), 5.0);
+    CaptureStdout();
+    EXPECT_FALSE(flooded.check_for_updates());
+    EXPECT_EQ(GetCapturedStdout(), "[UPDATE] Could not check for updates: answer larger than " +
+                                       std::to_string(UpdateChecker::MAX_VERSION_BYTES) + " bytes\n");
+    EXPECT_FALSE(flooded.latest_version().has_value());
+    // What the socket buffers took before the checker hung up, far from all of it.
+    EXPECT_LT(server.bytes_sent(), FaultServer::kEndlessCap / 4);
+}
+
+// Damaged cache files of the kinds the fuzzer dwelt on: the warning, a fresh
+// download and a sound file, never a crash.
+TEST(Faults, DamagedCacheFilesGiveAFreshDownload) {
+    const std::string deep_valid = R"({"items_by_name":{"salt":{"id":"s1","name":"Salt","deep":)" +
+                                   std::string(100000, '[') + std::string(100000, ']') +
+                                   R"(}},"items_by_id":{},"last_update":1})";
+    const std::pair<const char*, std::string> damaged[] = {
+        {"100,000 open brackets", std::string(100000, '[')},
+        {"a record nested 100,000 deep", deep_valid},
+        {"a NUL byte inside", std::string(R"({"items_by_name":{"sa)") + '\0' + R"(lt":{}},"items_by_id":{}})"},
+        {"a number out of range", R"({"items_by_name":{},"items_by_id":{},"last_update":1e400})"},
+        {"items_by_id a list", R"({"items_by_name":{},"items_by_id":[{"id":"s1"}],"last_update":1})"},
+        {"trailing text", R"({"items_by_name":{},"items_by_id":{},"last_update":1} and more)"},
+        {"unterminated string", R"({"items_by_name":{"salt)"},
+        {"invalid escape", R"({"items_by_name":{"\uZZZZ":{}},"items_by_id":{}})"},
+        {"only blanks", std::string(4096, ' ')},
+    };
+    ApiServer server;
+    server.set_answer({.body = kSmallAnswer});
+    for (const auto& [label, text] : damaged) {
+        SCOPED_TRACE(label);
+        TempDir dir;
+        const std::string db_file = dir.file("price_database.json");
+        write_text(db_file, text);
+        CaptureStdout();
+        LocalPriceDB db(server.url(), 600, 5.0, db_file);
+        const auto lines = lines_of(GetCapturedStdout());
+        ASSERT_EQ(lines.size(), 5u);
+        EXPECT_EQ(lines[1].rfind("[WARNING] Error loading database: ", 0), 0u) << lines[1];
+        EXPECT_EQ(lines[2], "[INFO] Creating new database...");
+        EXPECT_EQ(lines[4], "[SUCCESS] 8 items loaded and saved!");
+        EXPECT_EQ(db.item_count(), 8u);
+        EXPECT_EQ(LocalPriceDB::load_read_only(db_file)->item_count(), 8u);
+    }
+    // A cache path that is a folder: the warning, and the download is kept in
+    // memory although it cannot be saved there.
+    TempDir dir;
+    fs::create_directory(dir.file("price_database.json"));
+    CaptureStdout();
+    LocalPriceDB db(server.url(), 600, 5.0, dir.file("price_database.json"));
+    const auto lines = lines_of(GetCapturedStdout());
+    EXPECT_TRUE(has_line_starting(lines, "[WARNING] Error loading database: "));
+    EXPECT_TRUE(has_line_starting(lines, "[ERROR] Error saving database: "));
+    EXPECT_EQ(db.item_count(), 8u);
+}
+
+// A price answer nested far deeper than any record is a failed download, not
+// a crash when it is saved.
+TEST(Faults, DeeplyNestedAnswerIsAFailure) {
+    ApiServer server;
+    TempDir dir;
+    CaptureStdout();
+    auto db = downloaded_store(server, dir.file("price_database.json"));
+    GetCapturedStdout();
+    const std::string old_file = read_text(dir.file("price_database.json"));
+    server.set_answer({.body = R"({"data":{"items":[{"id":"d","name":"Deep","x":)" + std::string(100000, '[') +
+                               std::string(100000, ']') + "}]}}"});
+    CaptureStdout();
+    EXPECT_FALSE(db->update_database());
+    const auto lines = lines_of(GetCapturedStdout());
+    EXPECT_TRUE(has_line_starting(lines, "[ERROR] Error during API update: "));
+    EXPECT_EQ(read_text(dir.file("price_database.json")), old_file);
+    EXPECT_EQ(db->item_count(), 8u);
+}
+
+// Numbers the parser once got wrong: a long run of zero digits is zero.
+TEST(Faults, LongZeroNumbersReadAsZero) {
+    TempDir dir;
+    const std::string db_file = dir.file("price_database.json");
+    const std::string zero = "0." + std::string(100, '0');
+    write_text(db_file, R"({"items_by_name":{"salt":{"id":"s1","name":"Salt","avg24hPrice":)" + zero +
+                            R"(,"lastLowPrice":)" + zero + R"(}},"items_by_id":{},"last_update":1797000000.25})");
+    const auto db = LocalPriceDB::load_read_only(db_file);
+    const PriceInfo info = db->get_price_info(db->search_item("salt"));
+    EXPECT_EQ(info.avg_24h, 0.0);
+    EXPECT_EQ(info.flea_price, 0.0);
+    EXPECT_EQ(db->last_update(), 1797000000.25);
+}
