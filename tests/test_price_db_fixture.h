@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -11,6 +12,10 @@
 
 #include "local_price_db.h"
 #include "test_price_db_server.h"
+
+inline double now_seconds() {
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
 
 // Items in answer order. Two share a name, one has a short name that equals
 // its name but for case, one has a non-ASCII name, one has no name at all.

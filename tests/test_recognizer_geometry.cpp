@@ -10,6 +10,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "console_lines.h"
 #include "image_recognition_v5_ocr.h"
 #include "platform/image/image_screen.h"
 
@@ -29,14 +30,6 @@ public:
     platform::ImageScreen inner;
     std::vector<cv::Rect> asked;
 };
-
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-        lines.push_back(text.substr(start, end - start));
-    return lines;
-}
 
 class GeometryTest : public ::testing::Test {
 protected:

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
+#include "console_lines.h"
 #include "image_recognition_v5_ocr.h"
 #include "platform/image/image_screen.h"
 #include "text_normalize.h"
@@ -31,13 +32,6 @@ std::vector<std::string> all_item_names() {
     std::vector<std::string> names;
     for (const auto& item : doc.GetArray()) names.emplace_back(item["name"].GetString());
     return names;
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
 }
 
 bool starts_with(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
