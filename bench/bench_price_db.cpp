@@ -12,8 +12,8 @@
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
 
-#include "local_price_db.h"
-#include "text_normalize.h"
+#include "prices/local_price_db.h"
+#include "base/text_normalize.h"
 
 namespace {
 

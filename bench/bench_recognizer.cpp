@@ -15,8 +15,8 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "../tests/support/tooltip_render.h"
-#include "image_recognition_v5_ocr.h"
+#include "tooltip_render.h"
+#include "reading/image_recognition_v5_ocr.h"
 #include "platform/image/image_screen.h"
 
 extern char** environ;

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "local_price_db.h"
-#include "text_normalize.h"
+#include "prices/local_price_db.h"
+#include "base/text_normalize.h"
 
 namespace {
 LocalPriceDB* db = nullptr;

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "local_price_db.h"
+#include "prices/local_price_db.h"
 
 namespace {
 

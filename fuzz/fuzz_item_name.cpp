@@ -10,9 +10,9 @@
 #include <rapidjson/writer.h>
 
 #include "fuzz_support.h"
-#include "image_recognition_v5_ocr.h"
-#include "local_price_db.h"
-#include "text_normalize.h"
+#include "reading/image_recognition_v5_ocr.h"
+#include "prices/local_price_db.h"
+#include "base/text_normalize.h"
 
 namespace {
 LocalPriceDB* db = nullptr;

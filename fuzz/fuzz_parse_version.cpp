@@ -6,7 +6,7 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "update_checker.h"
+#include "app/update_checker.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);

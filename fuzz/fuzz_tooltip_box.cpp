@@ -10,7 +10,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "fuzz_support.h"
-#include "image_recognition_v5_ocr.h"
+#include "reading/image_recognition_v5_ocr.h"
 #include "platform/image/image_screen.h"
 
 namespace {

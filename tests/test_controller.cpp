@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "controller_doubles.h"
-#include "main.h"
+#include "app/main.h"
 
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
@@ -78,8 +78,6 @@ TEST(Construction, MakesPartsInOrderAndPrintsStartupLines) {
         EXPECT_EQ(d.update_checker->gui, with_gui ? &gui : nullptr);
         EXPECT_EQ(d.price_update_interval, 600);
         EXPECT_FALSE(controller.is_running());
-        EXPECT_EQ(controller.get_tooltip(), d.tooltip);
-        EXPECT_EQ(controller.get_recognizer(), d.recognizer);
         // The recognizer is handed the store for its "names an item" check.
         ASSERT_EQ(d.recognizer->store, d.store);
         EXPECT_TRUE(d.recognizer->store->names_item("Bolts"));
@@ -143,20 +141,27 @@ TEST(Hotkeys, F8OpensCalibrationOnlyWithControlWindow) {
     }
 }
 
-TEST(Hotkeys, F9WithControlWindowGoesThroughItsButtonLogic) {
-    Rig rig(true);
-    CaptureStdout();
-    rig.press(named("f9"));
-    EXPECT_TRUE(rig.controller->is_running());
-    rig.press(named("f9"));
-    EXPECT_FALSE(rig.controller->is_running());
-    const std::string out = GetCapturedStdout();
-    EXPECT_EQ(out,
-              "[HOTKEY] F9 pressed - Toggle Scanner\n#gui.start_scanner\n\nBrimlook started!\n"
-              "Hover over items in Tarkov to see prices.\n\n"
-              "[HOTKEY] F9 pressed - Toggle Scanner\n#gui.stop_scanner\n");
-    // With a control window start() returns at once: no event loop of its own.
-    EXPECT_EQ(out.find("run_event_loop"), std::string::npos);
+// F9 and the window's button are one toggle: the controller starts or stops
+// and tells the window; the window's stop has no console line of its own.
+TEST(Hotkeys, F9AndTheButtonToggleAlikeWithAControlWindow) {
+    const std::string started =
+        "\nBrimlook started!\nHover over items in Tarkov to see prices.\n\n#gui.start_scanner\n";
+    for (bool button : {false, true}) {
+        SCOPED_TRACE(button ? "button" : "F9");
+        Rig rig(true);
+        const std::string pressed = button ? "#gui.click\n" : "[HOTKEY] F9 pressed - Toggle Scanner\n";
+        auto toggle = [&] { button ? rig.gui->click() : rig.press(named("f9")); };
+        CaptureStdout();
+        toggle();
+        EXPECT_TRUE(rig.controller->is_running());
+        toggle();
+        EXPECT_FALSE(rig.controller->is_running());
+        const std::string out = GetCapturedStdout();
+        EXPECT_EQ(out, pressed + started + pressed + "#gui.stop_scanner\n");
+        EXPECT_EQ(rig.d.tooltip->count("hide"), 1);
+        // With a control window start() returns at once: no event loop of its own.
+        EXPECT_EQ(out.find("run_event_loop"), std::string::npos);
+    }
 }
 
 TEST(Hotkeys, F9WithoutControlWindowStartsAndStopsDirectly) {
@@ -205,13 +210,41 @@ TEST(Hotkeys, F10EndsEvenWhenWindowsFailToGo) {
     EXPECT_EQ(out.find("destroy failed"), std::string::npos);  // swallowed without a line
 }
 
+// What the calibration dialog shows comes from the controller: the capture
+// size at the recognizer's scale, cut (not rounded), and the fixed offsets.
+TEST(Calibration, FiguresFollowTheRecognizersScale) {
+    Rig rig(true);
+    const struct {
+        double scale;
+        int width, height;
+    } cases[] = {{1.0, 600, 80}, {4.0 / 3.0, 800, 106}, {1.3333, 799, 106}, {2.0, 1200, 160}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scale);
+        const Calibration set = rig.controller->set_game_scale(c.scale);
+        EXPECT_EQ(rig.d.recognizer->scale, c.scale);
+        const auto now = rig.controller->calibration();
+        ASSERT_TRUE(now);
+        for (const Calibration& k : {set, *now}) {
+            EXPECT_EQ(k.game_scale, c.scale);
+            EXPECT_EQ(k.scan_width, c.width);
+            EXPECT_EQ(k.scan_height, c.height);
+            EXPECT_EQ(k.offset_x, 200);
+            EXPECT_EQ(k.offset_y, -20);
+        }
+    }
+    const Calibration detected = rig.controller->detect_screen_resolution();
+    EXPECT_EQ(detected.screen_width, 2560);
+    EXPECT_EQ(detected.screen_height, 1440);
+    EXPECT_EQ(detected.scan_width, 800);
+}
+
 TEST(StartStop, StopHidesTooltipAndIgnoresItsFailure) {
     Rig rig(true);
     rig.controller->start();
     rig.d.tooltip->fail_hide = true;
     CaptureStdout();
     EXPECT_NO_THROW(rig.controller->stop());
-    EXPECT_EQ(GetCapturedStdout(), "\nStopping Brimlook...\n");
+    EXPECT_EQ(GetCapturedStdout(), "\nStopping Brimlook...\n#gui.stop_scanner\n");
     EXPECT_FALSE(rig.controller->is_running());
     EXPECT_EQ(rig.d.mouse->stops, 0);  // hotkeys stay active
     EXPECT_EQ(rig.d.keys->stops, 0);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "controller_doubles.h"
-#include "main.h"
+#include "app/main.h"
 
 using testing::internal::CaptureStderr;
 using testing::internal::CaptureStdout;

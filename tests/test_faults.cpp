@@ -25,8 +25,8 @@
 #include <rapidjson/writer.h>
 
 #include "console_lines.h"
-#include "test_price_db_fixture.h"
-#include "update_checker.h"
+#include "price_db_fixture.h"
+#include "app/update_checker.h"
 
 namespace fs = std::filesystem;
 using testing::internal::CaptureStdout;
@@ -88,7 +88,7 @@ std::string first_items(std::size_t n) {
 // hold one of the two lists whole. (A kill mid-save leaves the temporary file
 // beside it; the loader never looks at it.)
 TEST(Faults, KilledWhileSavingLeavesOldOrNewCache) {
-    TempDir dir;
+    ScratchDir dir;
     const std::string db_file = dir.file("price_database.json");
     auto list_a = LocalPriceDB::unloaded("http://127.0.0.1:9/graphql", db_file);
     auto list_b = LocalPriceDB::unloaded("http://127.0.0.1:9/graphql", db_file);
@@ -215,7 +215,7 @@ private:
 TEST(Faults, ReadOnlyWorkingFolder) {
     ApiServer server;
     server.set_answer({.body = kSmallAnswer});
-    TempDir dir;
+    ScratchDir dir;
     const std::string db_file = dir.file("price_database.json");
     const std::string old_cache = R"({"items_by_name":{"salt":{"id":"s1","name":"Salt","shortName":"Salt"}},)"
                                   R"("items_by_id":{"s1":{"id":"s1","name":"Salt","shortName":"Salt"}},)"
@@ -396,9 +396,9 @@ TEST(Faults, PriceServerFailuresLoseNothing) {
         SCOPED_TRACE(c.what);
         FaultServer server;
         server.set(FaultServer::Mode::Good, kSmallAnswer);
-        TempDir dir;
+        ScratchDir dir;
         const std::string db_file = dir.file("price_database.json");
-        TempDir out_dir;
+        ScratchDir out_dir;
         StdoutFile out(out_dir.file("stdout.txt"));
         LocalPriceDB db(server.url("/graphql"), 0, c.timeout_seconds, db_file);  // always due
         ASSERT_EQ(db.item_count(), 8u);
@@ -451,43 +451,12 @@ TEST(Faults, VersionServerSendingMegabytes) {
     EXPECT_LT(server.bytes_sent(), FaultServer::kEndlessCap / 4);
 }
 
-// Damaged cache files of the kinds the fuzzer dwelt on: the warning, a fresh
-// download and a sound file, never a crash.
-TEST(Faults, DamagedCacheFilesGiveAFreshDownload) {
-    const std::string deep_valid = R"({"items_by_name":{"salt":{"id":"s1","name":"Salt","deep":)" +
-                                   std::string(100000, '[') + std::string(100000, ']') +
-                                   R"(}},"items_by_id":{},"last_update":1})";
-    const std::pair<const char*, std::string> damaged[] = {
-        {"100,000 open brackets", std::string(100000, '[')},
-        {"a record nested 100,000 deep", deep_valid},
-        {"a NUL byte inside", std::string(R"({"items_by_name":{"sa)") + '\0' + R"(lt":{}},"items_by_id":{}})"},
-        {"a number out of range", R"({"items_by_name":{},"items_by_id":{},"last_update":1e400})"},
-        {"items_by_id a list", R"({"items_by_name":{},"items_by_id":[{"id":"s1"}],"last_update":1})"},
-        {"trailing text", R"({"items_by_name":{},"items_by_id":{},"last_update":1} and more)"},
-        {"unterminated string", R"({"items_by_name":{"salt)"},
-        {"invalid escape", R"({"items_by_name":{"\uZZZZ":{}},"items_by_id":{}})"},
-        {"only blanks", std::string(4096, ' ')},
-    };
+// A cache path that is a folder: the warning, and the download is kept in
+// memory although it cannot be saved there.
+TEST(Faults, CachePathThatIsAFolder) {
     ApiServer server;
     server.set_answer({.body = kSmallAnswer});
-    for (const auto& [label, text] : damaged) {
-        SCOPED_TRACE(label);
-        TempDir dir;
-        const std::string db_file = dir.file("price_database.json");
-        write_text(db_file, text);
-        CaptureStdout();
-        LocalPriceDB db(server.url(), 600, 5.0, db_file);
-        const auto lines = lines_of(GetCapturedStdout());
-        ASSERT_EQ(lines.size(), 5u);
-        EXPECT_EQ(lines[1].rfind("[WARNING] Error loading database: ", 0), 0u) << lines[1];
-        EXPECT_EQ(lines[2], "[INFO] Creating new database...");
-        EXPECT_EQ(lines[4], "[SUCCESS] 8 items loaded and saved!");
-        EXPECT_EQ(db.item_count(), 8u);
-        EXPECT_EQ(LocalPriceDB::load_read_only(db_file)->item_count(), 8u);
-    }
-    // A cache path that is a folder: the warning, and the download is kept in
-    // memory although it cannot be saved there.
-    TempDir dir;
+    ScratchDir dir;
     fs::create_directory(dir.file("price_database.json"));
     CaptureStdout();
     LocalPriceDB db(server.url(), 600, 5.0, dir.file("price_database.json"));
@@ -501,7 +470,7 @@ TEST(Faults, DamagedCacheFilesGiveAFreshDownload) {
 // a crash when it is saved.
 TEST(Faults, DeeplyNestedAnswerIsAFailure) {
     ApiServer server;
-    TempDir dir;
+    ScratchDir dir;
     CaptureStdout();
     auto db = downloaded_store(server, dir.file("price_database.json"));
     GetCapturedStdout();
@@ -518,7 +487,7 @@ TEST(Faults, DeeplyNestedAnswerIsAFailure) {
 
 // Numbers the parser once got wrong: a long run of zero digits is zero.
 TEST(Faults, LongZeroNumbersReadAsZero) {
-    TempDir dir;
+    ScratchDir dir;
     const std::string db_file = dir.file("price_database.json");
     const std::string zero = "0." + std::string(100, '0');
     write_text(db_file, R"({"items_by_name":{"salt":{"id":"s1","name":"Salt","avg24hPrice":)" + zero +

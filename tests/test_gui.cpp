@@ -25,8 +25,9 @@
 #include <QTimer>
 #include <QUrl>
 
-#include "config.h"
-#include "gui.h"
+#include "base/config.h"
+#include "reading/scan_area.h"
+#include "ui/gui.h"
 #include "qt_test_main.h"
 
 // Catches the browser request instead of starting a browser.
@@ -48,56 +49,49 @@ void drain() {
 
 const std::string kShots = BRIMLOOK_BUILD_DIR "/screenshots/";
 
-class FakeRecognizer : public Recognizer {
+// The controller as the window sees it: it answers a toggle by telling the
+// window the new state, and keeps the calibration figures.
+class FakeScanner : public ScannerControl {
 public:
-    std::optional<std::string> recognize_item_at_position(int, int) override { return std::nullopt; }
-    void detect_screen_resolution() override {
+    void toggle_overlay() override {
+        ++toggles;
+        running = !running;
+        if (!gui) return;
+        if (running)
+            gui->start_scanner();
+        else
+            gui->stop_scanner();
+    }
+    std::optional<Calibration> calibration() const override {
+        Calibration c;
+        c.game_scale = scale;
+        c.screen_width = width;
+        c.screen_height = height;
+        c.scan_width = scan_area::width_at(scale);
+        c.scan_height = scan_area::height_at(scale);
+        c.offset_x = scan_area::OFFSET_X;
+        c.offset_y = scan_area::OFFSET_Y;
+        return c;
+    }
+    Calibration detect_screen_resolution() override {
         ++detections;
         scale = detected_scale;
         width = 2560;
         height = 1440;
+        return *calibration();
     }
-    double get_game_scale() const override { return scale; }
-    void set_game_scale(double s) override { scale = s; }
-    int get_screen_width() const override { return width; }
-    int get_screen_height() const override { return height; }
+    Calibration set_game_scale(double s) override {
+        scale = s;
+        return *calibration();
+    }
 
+    ControlWindow* gui = nullptr;
+    bool running = false;
+    int toggles = 0;
     double scale = 1.0;
     double detected_scale = 2560.0 / 1920.0;
     int width = 1920, height = 1080;
     int detections = 0;
-};
-
-class FakeTooltip : public Tooltip {
-public:
-    void show_price_info(const PriceInfo&, int, int) override {}
-    void hide() override {
-        ++hides;
-        throw std::runtime_error("window already gone");  // must be swallowed
-    }
-    void update_position(int, int) override {}
-    void destroy() override {}
-    void run_event_loop() override {}
-    std::atomic<int> hides{0};
-};
-
-class FakeScanner : public ScannerControl {
-public:
-    void start() override {
-        start_thread = std::this_thread::get_id();
-        running = true;
-        ++starts;
-    }
-    bool is_running() const override { return running; }
-    void set_running(bool r) override { running = r; }
-    Tooltip* get_tooltip() override { return &tooltip; }
-    Recognizer* get_recognizer() override { return &recognizer; }
-
-    std::atomic<bool> running{false};
-    std::atomic<int> starts{0};
-    std::thread::id start_thread;
-    FakeTooltip tooltip;
-    FakeRecognizer recognizer;
 };
 
 // Answers modal dialogs as they open: each step gets the next new one.
@@ -175,7 +169,7 @@ void save_shot(QWidget* w, const std::string& name) {
 
 class GuiTest : public ::testing::Test {
 protected:
-    GuiTest() : gui(&scanner) {}
+    GuiTest() : gui(&scanner) { scanner.gui = &gui; }
     void SetUp() override {
         gui.root()->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(gui.root()));
@@ -225,26 +219,25 @@ TEST_F(GuiTest, FixedSizeWindowWithTitle) {
     save_shot(root, "control_idle.png");
 }
 
-TEST_F(GuiTest, StartAndStopSwitchStateAndReachTheController) {
+TEST_F(GuiTest, StartAndStopSwitchTheDisplay) {
     gui.start_scanner();
     drain();
     expect_running();
-    QTRY_COMPARE(scanner.starts.load(), 1);
-    EXPECT_NE(scanner.start_thread, std::this_thread::get_id());  // the UI thread never waits for start()
     save_shot(gui.root(), "control_running.png");
-
     gui.stop_scanner();
     drain();
     expect_idle();
-    EXPECT_FALSE(scanner.running);
-    EXPECT_EQ(scanner.tooltip.hides.load(), 1);
+    EXPECT_EQ(scanner.toggles, 0) << "showing a state does not ask the controller";
 }
 
-TEST_F(GuiTest, ButtonTogglesAndCallsFromOtherThreadsKeepOrder) {
+TEST_F(GuiTest, ButtonAsksTheControllerAndCallsFromOtherThreadsKeepOrder) {
     QTest::mouseClick(gui.toggle_button(), Qt::LeftButton);
+    drain();
     expect_running();
     QTest::mouseClick(gui.toggle_button(), Qt::LeftButton);
+    drain();
     expect_idle();
+    EXPECT_EQ(scanner.toggles, 2);
 
     std::thread worker([this] {
         gui.start_scanner();
@@ -256,7 +249,10 @@ TEST_F(GuiTest, ButtonTogglesAndCallsFromOtherThreadsKeepOrder) {
     expect_idle();
     EXPECT_EQ(gui.items_scanned(), 50);
     EXPECT_EQ(gui.last_value()->text(), "item 50");
-    QTRY_COMPARE(scanner.starts.load(), 2);
+
+    ScannerGUI lone;  // no controller: the button switches the window itself
+    QTest::mouseClick(lone.toggle_button(), Qt::LeftButton);
+    EXPECT_TRUE(lone.is_running());
 }
 
 TEST_F(GuiTest, CounterAndLastItemSurviveStopAndStart) {
@@ -282,7 +278,7 @@ TEST_F(GuiTest, CounterAndLastItemSurviveStopAndStart) {
 }
 
 TEST_F(GuiTest, OcrScaleLineFollowsTheRecognizer) {
-    scanner.recognizer.scale = 2560.0 / 1920.0;
+    scanner.scale = 2560.0 / 1920.0;
     gui.update_ocr_scale();
     drain();
     EXPECT_EQ(gui.ocr_value()->text(), "1.33x");
@@ -306,8 +302,8 @@ TEST_F(GuiTest, CalibrationShowsFiguresAndAutoDetectsOnYes) {
          "Game Scale: 1.33x\n\nAuto-detect resolution?"},
     };
     for (const auto& c : cases) {
-        scanner.recognizer.scale = c.scale;
-        scanner.recognizer.detections = 0;
+        scanner.scale = c.scale;
+        scanner.detections = 0;
         run_dialogs(
             {[&](QWidget* box) {
                  EXPECT_EQ(box->windowTitle(), "OCR Calibration");
@@ -322,12 +318,12 @@ TEST_F(GuiTest, CalibrationShowsFiguresAndAutoDetectsOnYes) {
                  click(box, QMessageBox::Ok);
              }},
             [&] { gui.show_calibration_dialog(); });
-        EXPECT_EQ(scanner.recognizer.detections, 1);
+        EXPECT_EQ(scanner.detections, 1);
     }
 }
 
 TEST_F(GuiTest, ManualCalibrationRefusesOutOfRangeAndSetsTheScale) {
-    scanner.recognizer.scale = 1.25;
+    scanner.scale = 1.25;
     bool stayed_open = false;
     run_dialogs({[&](QWidget* box) { click(box, QMessageBox::No); },
                  [&](QWidget* dialog) {
@@ -345,7 +341,7 @@ TEST_F(GuiTest, ManualCalibrationRefusesOutOfRangeAndSetsTheScale) {
                      EXPECT_EQ(edit->text(), "2.5");
                      QTest::keyClick(edit, Qt::Key_Return);  // refused: the warning step answers
                      stayed_open = prompt->isVisible();
-                     EXPECT_EQ(scanner.recognizer.scale, 1.25);
+                     EXPECT_EQ(scanner.scale, 1.25);
 
                      edit->selectAll();
                      QTest::keyClicks(edit, "0.75");
@@ -363,18 +359,18 @@ TEST_F(GuiTest, ManualCalibrationRefusesOutOfRangeAndSetsTheScale) {
                  }},
                 [&] { gui.show_calibration_dialog(); });
     EXPECT_TRUE(stayed_open) << "2.5 was accepted";
-    EXPECT_EQ(scanner.recognizer.scale, 0.75);
+    EXPECT_EQ(scanner.scale, 0.75);
     EXPECT_EQ(gui.ocr_value()->text(), "0.75x");
 
     // Cancelling the prompt changes nothing; yes afterwards replaces the manual scale.
     run_dialogs({[&](QWidget* box) { click(box, QMessageBox::No); },
                  [&](QWidget* dialog) { qobject_cast<QDialog*>(dialog)->reject(); }},
                 [&] { gui.show_calibration_dialog(); });
-    EXPECT_EQ(scanner.recognizer.scale, 0.75);
+    EXPECT_EQ(scanner.scale, 0.75);
     run_dialogs({[&](QWidget* box) { click(box, QMessageBox::Yes); },
                  [&](QWidget* box) { click(box, QMessageBox::Ok); }},
                 [&] { gui.show_calibration_dialog(); });
-    EXPECT_EQ(scanner.recognizer.scale, 2560.0 / 1920.0);
+    EXPECT_EQ(scanner.scale, 2560.0 / 1920.0);
     EXPECT_EQ(gui.ocr_value()->text(), "1.33x");
 }
 
@@ -443,7 +439,7 @@ TEST(GuiLifetime, WindowDestroyedUnderAnOpenDialog) {
     gui.show_calibration_dialog();
     gui.run();
     EXPECT_EQ(gui.root(), nullptr);
-    EXPECT_EQ(scanner.recognizer.detections, 0);
+    EXPECT_EQ(scanner.detections, 0);
 }
 
 }  // namespace

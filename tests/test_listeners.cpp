@@ -18,7 +18,7 @@
 #include <unistd.h>
 
 #include "controller_doubles.h"
-#include "main.h"
+#include "app/main.h"
 #include "platform/platform.h"
 #include "xvfb.h"
 
@@ -177,8 +177,8 @@ TEST_F(Listeners, ControllerSeesMovesAndHotkeysThroughRealListeners) {
     ASSERT_TRUE(eventually([&] { return ended == 0; }));
     const std::string out = GetCapturedStdout();
     EXPECT_EQ(out,
-              "[HOTKEY] F9 pressed - Toggle Scanner\n#gui.start_scanner\n\nBrimlook started!\n"
-              "Hover over items in Tarkov to see prices.\n\n"
+              "[HOTKEY] F9 pressed - Toggle Scanner\n\nBrimlook started!\n"
+              "Hover over items in Tarkov to see prices.\n\n#gui.start_scanner\n"
               "[HOTKEY] F9 pressed - Toggle Scanner\n#gui.stop_scanner\n"
               "[HOTKEY] F10 pressed - Exit Program\n\nExiting Brimlook...\n#update_checker.stop\n"
               "#tooltip.destroy\n#gui.destroy\n");
@@ -221,7 +221,7 @@ struct Child {
                     auto w = std::make_unique<FakeWindow>();
                     FakeWindow* window = w.get();
                     w->on_run = [window, close_window_after_ms] {
-                        window->start_scanner();
+                        window->click();
                         if (close_window_after_ms < 0)
                             while (true) pause();
                         std::this_thread::sleep_for(std::chrono::milliseconds(close_window_after_ms));

@@ -24,8 +24,8 @@
 
 #include <rapidjson/document.h>
 
-#include "config.h"
-#include "overlay.h"
+#include "base/config.h"
+#include "ui/overlay.h"
 #include "qt_test_main.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <QScreen>
 #include <QWidget>
 
-#include "overlay.h"
+#include "ui/overlay.h"
 #include "qt_test_main.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <sys/wait.h>
 
-#include "test_price_db_fixture.h"
+#include "price_db_fixture.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ std::string quoted(const std::string& word) {
     return q;
 }
 
-ScanResult scan(const TempDir& dir, const std::vector<std::string>& args) {
+ScanResult scan(const ScratchDir& dir, const std::vector<std::string>& args) {
     std::string command = quoted(BRIMLOOK_BUILD_DIR "/brimlook-scan");
     for (const auto& a : args) command.append(" ").append(quoted(a));
     const std::string out = dir.file("stdout.txt"), err = dir.file("stderr.txt");
@@ -43,7 +43,7 @@ ScanResult scan(const TempDir& dir, const std::vector<std::string>& args) {
 TEST(PriceDbScan, FetchThenLookup) {
     ApiServer server;
     server.set_answer({.body = kSmallAnswer});
-    TempDir dir;
+    ScratchDir dir;
     const std::string db = dir.file("prices.json");
 
     const ScanResult fetched = scan(dir, {"fetch", "--api", server.url(), "--db", db});
@@ -81,7 +81,7 @@ TEST(PriceDbScan, FetchThenLookup) {
 }
 
 TEST(PriceDbScan, BadUsageAndBadFiles) {
-    TempDir dir;
+    ScratchDir dir;
     write_text(dir.file("cut.json"), R"({"items_by_name":{"a":{"id")");
     write_text(dir.file("list.json"), "[]");
     const std::vector<std::string> bad[] = {

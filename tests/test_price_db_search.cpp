@@ -3,8 +3,8 @@
 
 #include <rapidjson/document.h>
 
-#include "test_price_db_fixture.h"
-#include "text_normalize.h"
+#include "price_db_fixture.h"
+#include "base/text_normalize.h"
 
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
@@ -38,7 +38,7 @@ class PriceDbSearch : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         server_ = new ApiServer;
-        dir_ = new TempDir;
+        dir_ = new ScratchDir;
         CaptureStdout();
         db_ = downloaded_store(*server_, dir_->file("db.json"), kSearchAnswer).release();
         GetCapturedStdout();
@@ -51,7 +51,7 @@ protected:
     static std::string id_of(const ItemRecord& item) { return item ? (*item)["id"].GetString() : ""; }
 
     static inline ApiServer* server_ = nullptr;
-    static inline TempDir* dir_ = nullptr;
+    static inline ScratchDir* dir_ = nullptr;
     static inline LocalPriceDB* db_ = nullptr;
 };
 
@@ -135,7 +135,7 @@ TEST(PriceDbSearchEmpty, EmptyStoreFindsNothing) {
 // With a perfect reading every real item name finds an item of that name.
 TEST(PriceDbSearchReal, PerfectReadingsFindTheirItems) {
     ApiServer server;
-    TempDir dir;
+    ScratchDir dir;
     CaptureStdout();
     auto db = downloaded_store(server, dir.file("db.json"), read_text(BRIMLOOK_TEST_DATA "/api-answer.json"));
     GetCapturedStdout();

@@ -1,7 +1,7 @@
 // The text cleaning shared by the name reader and the price store.
 #include <gtest/gtest.h>
 
-#include "text_normalize.h"
+#include "base/text_normalize.h"
 
 TEST(PriceDbText, CleanOcrText) {
     const std::pair<const char*, const char*> cases[] = {

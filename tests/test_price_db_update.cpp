@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "console_lines.h"
-#include "test_price_db_fixture.h"
+#include "price_db_fixture.h"
 
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
@@ -58,7 +58,7 @@ TEST(PriceDbUpdate, AnswerRules) {
     ApiServer server;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        TempDir dir;
+        ScratchDir dir;
         const std::string db_file = dir.file("price_database.json");
         server.set_answer({.body = R"({"data":{"items":[{"id":"old","name":"Old item","shortName":"Old"}]}})"});
         auto db = LocalPriceDB::unloaded(server.url(), db_file, 0.5);
@@ -95,7 +95,7 @@ TEST(PriceDbUpdate, AnswerRules) {
 
 TEST(PriceDbUpdate, SendsOneAnonymousQueryAskingForCompression) {
     ApiServer server;
-    TempDir dir;
+    ScratchDir dir;
     CaptureStdout();
     downloaded_store(server, dir.file("db.json"));
     GetCapturedStdout();
@@ -109,7 +109,7 @@ TEST(PriceDbUpdate, SendsOneAnonymousQueryAskingForCompression) {
 
 TEST(PriceDbUpdate, RebuildKeepsFirstPlaceAndLastItem) {
     ApiServer server;
-    TempDir dir;
+    ScratchDir dir;
     CaptureStdout();
     auto db = downloaded_store(server, dir.file("db.json"));
     GetCapturedStdout();
@@ -129,7 +129,7 @@ TEST(PriceDbUpdate, RebuildKeepsFirstPlaceAndLastItem) {
 // or element per line, non-ASCII as itself, both maps and the time.
 TEST(PriceDbUpdate, CacheFileFormat) {
     ApiServer server;
-    TempDir dir;
+    ScratchDir dir;
     const std::string db_file = dir.file("db.json");
     CaptureStdout();
     auto db = downloaded_store(
@@ -189,7 +189,7 @@ TEST(PriceDbUpdate, CacheFileFormat) {
 
 TEST(PriceDbUpdate, FailedSaveStillCountsTheDownload) {
     ApiServer server;
-    TempDir dir;
+    ScratchDir dir;
     server.set_answer({.body = kSmallAnswer});
     auto db = LocalPriceDB::unloaded(server.url(), dir.file("missing-folder/db.json"), 5.0);
     CaptureStdout();
@@ -239,7 +239,7 @@ TEST(PriceDbUpdate, ConstructionLoadsOrDownloads) {
     server.set_answer({.body = kSmallAnswer});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        TempDir dir;
+        ScratchDir dir;
         const std::string db_file = dir.file("price_database.json");
         if (c.cache) write_text(db_file, *c.cache);
         const int before = server.requests();
@@ -256,23 +256,37 @@ TEST(PriceDbUpdate, ConstructionLoadsOrDownloads) {
     }
 }
 
+// Every kind of damaged cache file met so far (review, fuzzing): the
+// warning, a fresh download and a sound file, never a crash.
 TEST(PriceDbUpdate, DamagedCacheIsReplacedByADownload) {
     const std::string good = tiny_cache(now_seconds());
+    const std::string deep_valid = R"({"items_by_name":{"salt":{"id":"s1","name":"Salt","deep":)" +
+                                   std::string(100000, '[') + std::string(100000, ']') +
+                                   R"(}},"items_by_id":{},"last_update":1})";
     const std::pair<const char*, std::string> damaged[] = {
         {"not JSON", "price list"},
         {"top level not an object", "[" + good + "]"},
         {"last_update not a number", R"({"items_by_name":{},"items_by_id":{},"last_update":"yesterday"})"},
         {"last_update null", R"({"items_by_name":{},"items_by_id":{},"last_update":null})"},
         {"items_by_name not an object", R"({"items_by_name":[],"items_by_id":{},"last_update":1})"},
+        {"items_by_id a list", R"({"items_by_name":{},"items_by_id":[{"id":"s1"}],"last_update":1})"},
         {"a record not an object", R"({"items_by_name":{"salt":"Salt"},"items_by_id":{},"last_update":1})"},
         {"cut short", good.substr(0, good.size() / 2)},
         {"empty", ""},
+        {"only blanks", std::string(4096, ' ')},
+        {"100,000 open brackets", std::string(100000, '[')},
+        {"a record nested 100,000 deep", deep_valid},
+        {"a NUL byte inside", std::string(R"({"items_by_name":{"sa)") + '\0' + R"(lt":{}},"items_by_id":{}})"},
+        {"a number out of range", R"({"items_by_name":{},"items_by_id":{},"last_update":1e400})"},
+        {"trailing text", R"({"items_by_name":{},"items_by_id":{},"last_update":1} and more)"},
+        {"unterminated string", R"({"items_by_name":{"salt)"},
+        {"invalid escape", R"({"items_by_name":{"\uZZZZ":{}},"items_by_id":{}})"},
     };
     ApiServer server;
     server.set_answer({.body = kSmallAnswer});
     for (const auto& [label, text] : damaged) {
         SCOPED_TRACE(label);
-        TempDir dir;
+        ScratchDir dir;
         const std::string db_file = dir.file("price_database.json");
         write_text(db_file, text);
         CaptureStdout();
@@ -284,13 +298,14 @@ TEST(PriceDbUpdate, DamagedCacheIsReplacedByADownload) {
         EXPECT_GT(lines[1].size(), std::string("[WARNING] Error loading database: ").size());
         EXPECT_EQ(lines[2], "[INFO] Creating new database...");
         EXPECT_EQ(lines[3], "[INFO] Loading items from Tarkov API...");
+        EXPECT_EQ(lines[4], "[SUCCESS] 8 items loaded and saved!");
         EXPECT_EQ(db.item_count(), 8u);
-        EXPECT_NO_THROW(LocalPriceDB::load_read_only(db_file)) << "the download wrote a sound file";
+        EXPECT_EQ(LocalPriceDB::load_read_only(db_file)->item_count(), 8u) << "the download wrote a sound file";
     }
 }
 
 TEST(PriceDbUpdate, ReadOnlyLoadNeverDownloadsOrWrites) {
-    TempDir dir;
+    ScratchDir dir;
     const std::string db_file = dir.file("db.json");
     const std::string old = tiny_cache(now_seconds() - 3600);  // long due
     write_text(db_file, old);
@@ -317,7 +332,7 @@ TEST(PriceDbUpdate, ReadOnlyLoadNeverDownloadsOrWrites) {
 TEST(PriceDbUpdate, RefreshLoopDownloadsWhenDue) {
     ApiServer server;
     server.set_answer({.body = kSmallAnswer});
-    TempDir dir;
+    ScratchDir dir;
     const std::string db_file = dir.file("db.json");
     write_text(db_file, tiny_cache(now_seconds() - 119.5));  // due in half a second
     CaptureStdout();
@@ -350,7 +365,7 @@ TEST(PriceDbUpdate, RefreshLoopDownloadsWhenDue) {
 TEST(PriceDbUpdate, RefreshLoopPausesAfterFailureAndStopsAtOnce) {
     ApiServer server;
     server.set_answer({.body = "{}"});  // no data: a failure without a message
-    TempDir dir;
+    ScratchDir dir;
     CaptureStdout();
     LocalPriceDB db(server.url(), 600, 5.0, dir.file("db.json"));
     db.start_auto_update();
@@ -374,7 +389,7 @@ TEST(PriceDbUpdate, RefreshLoopPausesAfterFailureAndStopsAtOnce) {
 // complete list (run under ThreadSanitizer too).
 TEST(PriceDbUpdate, SearchesWhileRebuilding) {
     ApiServer server;
-    TempDir dir;
+    ScratchDir dir;
     const std::string answer_a = kSmallAnswer;
     std::string answer_b = answer_a;
     answer_b.replace(answer_b.find("\"avg24hPrice\":1200"), 18, "\"avg24hPrice\":2400");
@@ -415,7 +430,7 @@ TEST(PriceDbUpdate, SearchesWhileRebuilding) {
 TEST(PriceDbUpdate, CacheFileIsNeverSeenHalfWritten) {
     ApiServer server;
     server.set_answer({.body = read_text(BRIMLOOK_TEST_DATA "/api-answer.json")});
-    TempDir dir;
+    ScratchDir dir;
     const std::string db_file = dir.file("price_database.json");
     CaptureStdout();
     LocalPriceDB db(server.url(), 0, 10.0, db_file);  // always due: rewrites back to back

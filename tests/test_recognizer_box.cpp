@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
-#include "image_recognition_v5_ocr.h"
+#include "reading/image_recognition_v5_ocr.h"
 #include "platform/image/image_screen.h"
 
 namespace {

@@ -11,7 +11,8 @@
 #include <opencv2/imgproc.hpp>
 
 #include "console_lines.h"
-#include "image_recognition_v5_ocr.h"
+#include "files.h"
+#include "reading/image_recognition_v5_ocr.h"
 #include "platform/image/image_screen.h"
 
 namespace fs = std::filesystem;
@@ -150,16 +151,15 @@ class DebugImageTest : public GeometryTest {
 protected:
     void SetUp() override {
         GeometryTest::SetUp();
-        folder_ = fs::temp_directory_path() /
-                  ("brimlook_debug_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-        fs::create_directories(folder_);
+        scratch_ = std::make_unique<ScratchDir>();
+        folder_ = scratch_->path();
         recognizer_->debug_mode = true;
         recognizer_->debug_folder = folder_.string();
         recognizer_->debug_counter = 0;
     }
     void TearDown() override {
         recognizer_->debug_mode = false;
-        fs::remove_all(folder_);
+        scratch_.reset();
     }
     std::vector<std::string> files() const {
         std::vector<std::string> names;
@@ -167,6 +167,7 @@ protected:
         std::sort(names.begin(), names.end());
         return names;
     }
+    std::unique_ptr<ScratchDir> scratch_;
     fs::path folder_;
 };
 

@@ -14,9 +14,9 @@
 #include <rapidjson/document.h>
 
 #include "console_lines.h"
-#include "image_recognition_v5_ocr.h"
+#include "reading/image_recognition_v5_ocr.h"
 #include "platform/image/image_screen.h"
-#include "text_normalize.h"
+#include "base/text_normalize.h"
 #include "tooltip_render.h"
 
 namespace fs = std::filesystem;

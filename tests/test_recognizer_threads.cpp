@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "image_recognition_v5_ocr.h"
+#include "reading/image_recognition_v5_ocr.h"
 #include "platform/image/image_screen.h"
 #include "tooltip_render.h"
 

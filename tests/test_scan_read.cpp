@@ -17,7 +17,8 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
-#include "text_normalize.h"
+#include "base/text_normalize.h"
+#include "files.h"
 #include "tooltip_render.h"
 
 namespace fs = std::filesystem;
@@ -84,9 +85,8 @@ class ScanReadTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         tooltip_render::ensure_gui_app();
-        dir_ = new fs::path(fs::temp_directory_path() /
-                            ("brimlook_scan_read_" +
-                             std::to_string(std::chrono::steady_clock::now().time_since_epoch().count())));
+        scratch_ = new ScratchDir;
+        dir_ = new fs::path(scratch_->path());
         fs::create_directories(*dir_ / "empty");
         cv::imwrite((*dir_ / "slug.png").string(), tooltip_render::screen_with_tooltip("12/70 lead slug", 800, 600));
         cv::imwrite((*dir_ / "glock shot.png").string(),
@@ -95,11 +95,13 @@ protected:
         write_cache(*dir_ / "prices.json");
     }
     static void TearDownTestSuite() {
-        fs::remove_all(*dir_);
         delete dir_;
+        delete scratch_;
     }
+    static ScratchDir* scratch_;
     static fs::path* dir_;
 };
+ScratchDir* ScanReadTest::scratch_ = nullptr;
 fs::path* ScanReadTest::dir_ = nullptr;
 
 TEST_F(ScanReadTest, ReadsAListWithTheStoreAndLooksTheNamesUp) {

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
 
-#include "image_recognition_v5_ocr.h"
+#include "reading/image_recognition_v5_ocr.h"
 #include "platform/platform.h"
 #include "platform/x11/x11_screen.h"
 #include "xvfb.h"

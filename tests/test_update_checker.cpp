@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
-#include "update_checker.h"
+#include "app/update_checker.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <tesseract/baseapi.h>
 
 #include "files.h"
-#include "text_normalize.h"
+#include "base/text_normalize.h"
 #include "process.h"
 #include "scene.h"
 #include "xdriver.h"

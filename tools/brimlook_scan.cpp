@@ -3,9 +3,12 @@
 #include <exception>
 #include <string>
 
+#include "platform/platform.h"
 #include "scan_commands.h"
 
 namespace {
+
+const char* const kReadProgram = "brimlook-scan-read";
 
 const char* const kHelp =
     "usage: brimlook-scan COMMAND ...\n"
@@ -34,7 +37,9 @@ int main(int argc, char** argv) {
     try {
         if (command == "lookup") return scan_lookup(args);
         if (command == "fetch") return scan_fetch(args);
-        if (command == "read") return scan_read(args);
+        // Reading needs the imaging and OCR libraries; a program of its own
+        // keeps them out of the quick commands.
+        if (command == "read") return platform::run_sibling_program(kReadProgram, args);
         throw UsageError("unknown command '" + command + "' (see brimlook-scan --help)");
     } catch (const UsageError& e) {
         std::fprintf(stderr, "brimlook-scan: %s\n", e.what());

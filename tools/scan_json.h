@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "collaborators.h"
+#include "prices/price_lookup.h"
 
 // text as a quoted JSON string.
 std::string json_string(std::string_view text);

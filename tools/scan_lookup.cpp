@@ -3,14 +3,14 @@
 #include <optional>
 #include <stdexcept>
 
-#include "config.h"
-#include "local_price_db.h"
+#include "base/config.h"
+#include "prices/local_price_db.h"
 #include "scan_commands.h"
 #include "scan_json.h"
 
 namespace {
 
-constexpr const char* kDefaultDb = "price_database.json";
+const std::string kDefaultDb(config::PRICE_DATABASE_FILE);
 
 struct Options {
     std::vector<std::string> positional;

@@ -11,17 +11,16 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
-#include "image_recognition_v5_ocr.h"
-#include "local_price_db.h"
+#include "base/config.h"
+#include "base/console.h"
 #include "platform/image/image_screen.h"
+#include "prices/local_price_db.h"
+#include "reading/image_recognition_v5_ocr.h"
 #include "scan_commands.h"
 #include "scan_json.h"
 
 namespace {
 
-constexpr const char* kDefaultDb = "price_database.json";
 constexpr const char* kUsage =
     "read: usage: brimlook-scan read [--db FILE] IMAGE X Y | read [--db FILE] --list FILE";
 
@@ -76,34 +75,11 @@ std::vector<Read> parse_list(const std::string& path) {
     return reads;
 }
 
-// Console lines to standard error while it lives; JSON lines to the real
-// standard output.
-class StdoutToStderr {
-public:
-    StdoutToStderr() {
-        std::fflush(stdout);
-        json_fd_ = dup(STDOUT_FILENO);
-        if (json_fd_ < 0 || dup2(STDERR_FILENO, STDOUT_FILENO) < 0)
-            throw std::runtime_error("cannot redirect standard output");
-    }
-    ~StdoutToStderr() {
-        std::fflush(stdout);
-        dup2(json_fd_, STDOUT_FILENO);
-        close(json_fd_);
-    }
-    void json_line(const std::string& text) const {
-        const std::string line = text + "\n";
-        std::size_t done = 0;
-        while (done < line.size()) {
-            const ssize_t n = write(json_fd_, line.data() + done, line.size() - done);
-            if (n <= 0) throw std::runtime_error("cannot write standard output");
-            done += static_cast<std::size_t>(n);
-        }
-    }
-
-private:
-    int json_fd_ = -1;
-};
+void json_line(const std::string& text) {
+    const std::string line = text + "\n";
+    if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size() || std::fflush(stdout) != 0)
+        throw std::runtime_error("cannot write standard output");
+}
 
 }  // namespace
 
@@ -133,7 +109,7 @@ int scan_read(const Args& args) {
     if (reads.empty()) return 0;
 
     std::unique_ptr<LocalPriceDB> db;
-    const std::string path = db_path.value_or(kDefaultDb);
+    const std::string path = db_path.value_or(std::string(config::PRICE_DATABASE_FILE));
     if (db_path || std::filesystem::exists(path)) {
         try {
             db = LocalPriceDB::load_read_only(path);
@@ -142,7 +118,7 @@ int scan_read(const Args& args) {
         }
     }
 
-    StdoutToStderr output;
+    console::send_lines_to_stderr();
     std::unique_ptr<platform::ImageScreen> screen;
     std::unique_ptr<ItemRecognizerV5> recognizer;
     bool unreadable = false;
@@ -174,7 +150,7 @@ int scan_read(const Args& args) {
         if (name && db) item = db->search_item(*name);
         char ms_text[32];
         std::snprintf(ms_text, sizeof ms_text, "%.1f", ms);
-        output.json_line("{\"image\":" + json_string(read.image) + ",\"x\":" + std::to_string(read.x) +
+        json_line("{\"image\":" + json_string(read.image) + ",\"x\":" + std::to_string(read.x) +
                          ",\"y\":" + std::to_string(read.y) +
                          ",\"name\":" + (name ? json_string(*name) : "null") +
                          ",\"item\":" + item_json(item) +

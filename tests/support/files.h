@@ -16,6 +16,10 @@ public:
     ScratchDir& operator=(const ScratchDir&) = delete;
     const std::filesystem::path& path() const { return path_; }
     std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+    // A path inside, as text.
+    std::string file(const std::string& name) const { return (path_ / name).string(); }
+    // How many files and folders it holds.
+    std::size_t entries() const;
 
 private:
     std::filesystem::path path_;

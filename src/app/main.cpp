@@ -1,0 +1,431 @@
+#include "app/main.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdlib>
+#include <exception>
+#include <stdexcept>
+#include <typeinfo>
+
+#include <cxxabi.h>
+
+#include "base/config.h"
+#include "base/console.h"
+#include "reading/scan_area.h"
+
+namespace {
+
+class SteadyClock : public Clock {
+public:
+    double now() override {
+        using namespace std::chrono;
+        return duration<double>(steady_clock::now().time_since_epoch()).count();
+    }
+    void sleep_for(double seconds) override {
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    }
+};
+
+std::string lower(std::string_view text) {
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return out;
+}
+
+bool is_hotkey(const std::string& name, std::string_view setting, std::string_view fixed) {
+    return lower(name) == lower(setting) || name == fixed;
+}
+
+std::string type_name(const std::type_info& type) {
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+    std::string out = status == 0 && demangled ? demangled : type.name();
+    std::free(demangled);
+    return out;
+}
+
+}  // namespace
+
+std::shared_ptr<Clock> make_steady_clock() { return std::make_shared<SteadyClock>(); }
+
+void end_process_now(int status) {
+    console::flush();
+    std::_Exit(status);
+}
+
+std::string key_name(const platform::KeyEvent& key) {
+    if (key.name && !key.name->empty()) return *key.name;
+    std::string text = key.text;
+    text.erase(std::remove(text.begin(), text.end(), '\''), text.end());
+    return text;
+}
+
+Brimlook::Brimlook(ControlWindow* gui_window, BrimlookParts the_parts)
+    : parts(std::move(the_parts)), gui(gui_window) {
+    running = false;
+
+    console::line("[INFO] Initializing local price database...");
+    price_db = parts.make_price_db(config::PRICE_UPDATE_INTERVAL);
+    price_db->start_auto_update();
+
+    console::line("[INFO] Initializing OCR...");
+    recognizer = parts.make_recognizer(*price_db);
+
+    tooltip = parts.make_tooltip(gui ? gui->root() : nullptr);
+
+    update_checker = parts.make_update_checker(gui);
+
+    console::line("Brimlook initialized");
+    console::line("Version: " + std::string(config::VERSION));
+    console::line("Hotkeys:");
+    console::line("  " + std::string(config::CALIBRATE_KEY) + " - OCR Calibration");
+    console::line("  " + std::string(config::TOGGLE_SCANNER_KEY) + " - Toggle scanner");
+    console::line("  " + std::string(config::EXIT_KEY) + " - Exit");
+
+    start_listeners();
+    update_checker->start_auto_check();
+}
+
+Brimlook::~Brimlook() {
+    // Listeners first, so no callback reaches a controller being torn down.
+    mouse_listener.reset();
+    keyboard_listener.reset();
+    running = false;
+    if (update_checker) update_checker->stop();
+    std::thread loop;
+    {
+        std::lock_guard<std::mutex> guard(loop_mutex);
+        loop = std::move(recognition_thread);
+    }
+    if (loop.joinable()) {
+        if (loop.get_id() == std::this_thread::get_id())
+            loop.detach();
+        else
+            loop.join();
+    }
+}
+
+void Brimlook::start_listeners() {
+    // A missing input backend (no X server, no RECORD) leaves the window and
+    // its button working; the user is told why the hotkeys are dead.
+    if (!mouse_listener) {
+        try {
+            mouse_listener = parts.make_pointer_listener([this](int x, int y) { on_mouse_move(x, y); });
+            mouse_listener->start();
+        } catch (const std::exception& e) {
+            mouse_listener.reset();
+            console::line(std::string("[ERROR] Mouse listener failed: ") + e.what());
+        }
+    }
+    if (!keyboard_listener) {
+        try {
+            keyboard_listener =
+                parts.make_key_listener([this](const platform::KeyEvent& key) { on_key_press(key); });
+            keyboard_listener->start();
+        } catch (const std::exception& e) {
+            keyboard_listener.reset();
+            console::line(std::string("[ERROR] Key listener failed: ") + e.what());
+        }
+    }
+    console::line("[INFO] Hotkeys active");
+}
+
+void Brimlook::on_mouse_move(int x, int y) {
+    std::lock_guard<std::mutex> guard(lock);
+    mouse_x = x;
+    mouse_y = y;
+    mouse_moved = true;
+}
+
+Brimlook::PointerState Brimlook::pointer() const {
+    std::lock_guard<std::mutex> guard(lock);
+    return {mouse_x, mouse_y, mouse_moved};
+}
+
+void Brimlook::on_key_press(const platform::KeyEvent& key) {
+    const std::string name = key_name(key);
+    if (is_hotkey(name, config::CALIBRATE_KEY, config::CALIBRATE_KEY_NAME)) {
+        console::line("[HOTKEY] F8 pressed - OCR Calibration");
+        if (gui) gui->show_calibration_dialog();
+    }
+    if (is_hotkey(name, config::TOGGLE_SCANNER_KEY, config::TOGGLE_SCANNER_KEY_NAME)) {
+        console::line("[HOTKEY] F9 pressed - Toggle Scanner");
+        toggle_overlay();
+    }
+    if (is_hotkey(name, config::EXIT_KEY, config::EXIT_KEY_NAME)) {
+        console::line("[HOTKEY] F10 pressed - Exit Program");
+        exit_program();
+    }
+}
+
+void Brimlook::toggle_overlay() {
+    if (!running) {
+        if (gui)
+            start();
+        else
+            // Not start(): its event loop would hold the key listener's
+            // thread, and with it every later hotkey including F10.
+            _start_scanning();
+    } else {
+        if (gui)
+            _halt();  // the window's stop has no console line
+        else
+            stop();
+    }
+}
+
+void Brimlook::start() {
+    _start_scanning();
+    if (gui)
+        gui->start_scanner();
+    else
+        _run_event_loop_with_interrupt();
+}
+
+void Brimlook::_start_scanning() {
+    running = true;
+    console::line("\nBrimlook started!");
+    console::line("Hover over items in Tarkov to see prices.\n");
+    std::lock_guard<std::mutex> guard(loop_mutex);
+    if (loop_active) return;  // the previous loop saw running again and goes on
+    if (recognition_thread.joinable()) recognition_thread.join();  // already leaving
+    loop_active = true;
+    recognition_thread = std::thread([this] { recognition_loop(); });
+}
+
+void Brimlook::_run_event_loop_with_interrupt() {
+    std::unique_ptr<platform::InterruptWatch> watch;
+    try {
+        watch = platform::watch_console_interrupt([this] { stop(); });
+    } catch (const std::exception&) {
+        // Without a watch an interrupt ends the program the system's way.
+    }
+    tooltip->run_event_loop();
+}
+
+void Brimlook::stop() {
+    console::line("\nStopping Brimlook...");
+    _halt();
+}
+
+void Brimlook::_halt() {
+    running = false;
+    try {
+        if (tooltip) tooltip->hide();
+    } catch (...) {
+    }
+    if (gui) {
+        try {
+            gui->stop_scanner();
+        } catch (...) {
+        }
+    }
+}
+
+std::optional<Calibration> Brimlook::calibration() const {
+    if (!recognizer) return std::nullopt;
+    Calibration c;
+    c.game_scale = recognizer->get_game_scale();
+    c.screen_width = recognizer->get_screen_width();
+    c.screen_height = recognizer->get_screen_height();
+    c.scan_width = scan_area::width_at(c.game_scale);
+    c.scan_height = scan_area::height_at(c.game_scale);
+    c.offset_x = scan_area::OFFSET_X;
+    c.offset_y = scan_area::OFFSET_Y;
+    return c;
+}
+
+Calibration Brimlook::detect_screen_resolution() {
+    if (recognizer) recognizer->detect_screen_resolution();
+    return calibration().value_or(Calibration{});
+}
+
+Calibration Brimlook::set_game_scale(double scale) {
+    if (recognizer) recognizer->set_game_scale(scale);
+    return calibration().value_or(Calibration{});
+}
+
+void Brimlook::_shutdown() {
+    running = false;
+    // Each step is guarded so that nothing stands between a request to end
+    // and the end itself.
+    try {
+        if (update_checker) update_checker->stop();
+    } catch (...) {
+    }
+    try {
+        if (mouse_listener) mouse_listener->stop();
+    } catch (...) {
+    }
+    try {
+        if (keyboard_listener) keyboard_listener->stop();
+    } catch (...) {
+    }
+}
+
+void Brimlook::exit_program() {
+    console::line("\nExiting Brimlook...");
+    _shutdown();
+    try {
+        if (tooltip) tooltip->destroy();
+    } catch (...) {
+    }
+    try {
+        if (gui) gui->destroy();
+    } catch (...) {
+    }
+    parts.end_process(0);
+}
+
+void Brimlook::end_after_window_closed() {
+    _shutdown();
+    try {
+        if (tooltip) tooltip->destroy();
+    } catch (...) {
+    }
+    parts.end_process(0);
+}
+
+bool Brimlook::_loop_should_continue() {
+    std::lock_guard<std::mutex> guard(loop_mutex);
+    if (!running) {
+        loop_active = false;
+        return false;
+    }
+    return true;
+}
+
+void Brimlook::recognition_loop() {
+    Clock& clock = *parts.clock;
+    while (_loop_should_continue()) {
+        const char* stage = "reading the pointer";
+        try {
+            _hover_pass(stage);
+        } catch (const std::exception& e) {
+            console::line(std::string("Error in recognition loop: ") + e.what());
+            console::error("Traceback (hover loop, while " + std::string(stage) + "):\n  " +
+                           type_name(typeid(e)) + ": " + e.what());
+            clock.sleep_for(1.0);
+        } catch (...) {
+            console::line("Error in recognition loop: unknown failure");
+            console::error("Traceback (hover loop, while " + std::string(stage) +
+                           "):\n  a non-standard exception");
+            clock.sleep_for(1.0);
+        }
+    }
+}
+
+void Brimlook::_hover_pass(const char*& stage) {
+    Clock& clock = *parts.clock;
+    stage = "reading the clock";
+    const double now = clock.now();
+    if (now - last_check_time < config::SCREENSHOT_DELAY) {
+        clock.sleep_for(0.05);
+        return;
+    }
+
+    int x, y;
+    bool moved;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        x = mouse_x;
+        y = mouse_y;
+        moved = mouse_moved;
+        mouse_moved = false;
+    }
+    last_check_time = now;
+
+    if (hover_position) {
+        const double dx = x - hover_position->first;
+        const double dy = y - hover_position->second;
+        if (std::sqrt(dx * dx + dy * dy) > 10) moved = true;
+    }
+
+    if (moved) {
+        hover_start_time = now;
+        hover_position = std::make_pair(x, y);
+        is_hovering = false;
+        stage = "hiding the tooltip";
+        tooltip->hide();
+        current_item.reset();
+        return;
+    }
+
+    if (!hover_start_time) {
+        hover_start_time = now;
+        hover_position = std::make_pair(x, y);
+    }
+
+    if (now - *hover_start_time >= config::HOVER_DELAY) {
+        if (!is_hovering) {
+            if (x == 0 && y == 0) return;  // no movement reported yet
+            is_hovering = true;
+            stage = "recognizing the item";
+            const std::optional<std::string> name = recognizer->recognize_item_at_position(x, y);
+            if (name) {
+                stage = "looking up the item";
+                const ItemRecord item = price_db->search_item(*name);
+                if (item) {
+                    PriceInfo info = price_db->get_price_info(item);
+                    current_item = info;
+                    console::line("✓ " + *name);
+                    stage = "showing the price";
+                    tooltip->show_price_info(info, x, y);
+                    if (gui) {
+                        try {
+                            gui->update_stats(*name);
+                        } catch (...) {
+                        }
+                    }
+                }
+            }
+        } else if (current_item) {
+            stage = "moving the tooltip";
+            tooltip->update_position(x, y);
+        }
+    }
+
+    stage = "sleeping";
+    clock.sleep_for(0.05);
+}
+
+int run_brimlook(const std::function<std::unique_ptr<ControlWindow>()>& make_control_window,
+                 BrimlookParts parts, const std::function<bool()>& is_administrator) {
+    const std::string rule(50, '=');
+    console::line(rule);
+    console::line("Brimlook v1.0");
+    console::line("Passive Item Price Scanner for Escape from Tarkov");
+    console::line(rule);
+    console::line("");
+
+    bool admin = false;
+    try {
+        admin = is_administrator();
+    } catch (...) {
+        admin = false;
+    }
+    if (!admin) {
+        console::line("WARNING: Not running as Administrator.");
+        console::line("Scanner may not work properly over Tarkov.");
+        console::line("Tip: Run as Administrator for best results.\n");
+    }
+
+    std::unique_ptr<ControlWindow> gui = make_control_window();
+    auto controller = std::make_unique<Brimlook>(gui.get(), std::move(parts));
+    gui->set_scanner(controller.get());
+    gui->update_ocr_scale();
+    gui->run();
+
+    // The window is gone: the program ends the same way as with F10.
+    controller->end_after_window_closed();
+
+    // Reached only when end_process returns (tests).
+    gui->set_scanner(nullptr);
+    controller.reset();
+    return 0;
+}

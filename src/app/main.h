@@ -1,0 +1,146 @@
+#pragma once
+// The controller that ties the program together (price store, recognizer,
+// tooltip, update checker, global listeners, hover loop) and the program
+// entry beside it.
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+
+#include "app/update_checker.h"
+#include "platform/platform.h"
+#include "prices/price_lookup.h"
+#include "reading/recognizer.h"
+#include "ui/control_window.h"
+#include "ui/tooltip.h"
+
+class QWidget;
+
+// Time source of the hover loop: monotonic seconds, and sleeping. Tests use a
+// clock whose sleep advances virtual time.
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual double now() = 0;
+    virtual void sleep_for(double seconds) = 0;
+};
+
+std::shared_ptr<Clock> make_steady_clock();
+
+// Flushes the console and ends the process at once with the status, without
+// running static destructors under threads that may still be inside a library.
+[[noreturn]] void end_process_now(int status);
+
+// How the controller makes its collaborators. The price store, recognizer,
+// tooltip and update checker have no default; the rest default to the real
+// system parts.
+struct BrimlookParts {
+    // update_interval: seconds between price refreshes.
+    std::function<std::unique_ptr<PriceLookup>(int update_interval)> make_price_db;
+    // Receives the store so the recognizer can be given its name check.
+    std::function<std::unique_ptr<Recognizer>(PriceLookup& price_db)> make_recognizer;
+    // master: the control window's root, or null for a tooltip with its own root.
+    std::function<std::unique_ptr<Tooltip>(QWidget* master)> make_tooltip;
+    std::function<std::unique_ptr<UpdateCheckerControl>(ControlWindow* gui)> make_update_checker;
+    std::function<std::unique_ptr<platform::Listener>(platform::PointerCallback)> make_pointer_listener =
+        platform::make_pointer_listener;
+    std::function<std::unique_ptr<platform::Listener>(platform::KeyCallback)> make_key_listener =
+        platform::make_key_listener;
+    std::shared_ptr<Clock> clock = make_steady_clock();
+    // Ends the process; tests record the call instead.
+    std::function<void(int status)> end_process = [](int status) { end_process_now(status); };
+};
+
+// The name a key press is matched by: the symbolic name when there is one,
+// else the text form with every single quote removed.
+std::string key_name(const platform::KeyEvent& key);
+
+class Brimlook : public ScannerControl {
+public:
+    // gui may be null: the controller then drives itself.
+    Brimlook(ControlWindow* gui, BrimlookParts parts);
+    ~Brimlook() override;
+    Brimlook(const Brimlook&) = delete;
+    Brimlook& operator=(const Brimlook&) = delete;
+
+    void start_listeners();
+    void on_mouse_move(int x, int y);
+    void on_key_press(const platform::KeyEvent& key);
+    void toggle_overlay() override;
+    void start();
+    void stop();
+    void exit_program();
+    // The control window was closed: tear down like exit, without its line
+    // and without touching the window again.
+    void end_after_window_closed();
+
+    // The hover loop; runs on recognition_thread while running is set.
+    void recognition_loop();
+
+    // Calibration, for the control window's dialog.
+    std::optional<Calibration> calibration() const override;
+    Calibration detect_screen_resolution() override;
+    Calibration set_game_scale(double scale) override;
+
+    bool is_running() const { return running.load(); }
+    // Tests drive recognition_loop on their own thread.
+    void set_running(bool value) { running.store(value); }
+
+    struct PointerState {
+        int x;
+        int y;
+        bool moved;
+    };
+    PointerState pointer() const;
+
+private:
+    void _start_scanning();
+    // Clears running, hides the tooltip and shows the window idle.
+    void _halt();
+    void _shutdown();
+    void _hover_pass(const char*& stage);
+    bool _loop_should_continue();
+    void _run_event_loop_with_interrupt();
+
+    BrimlookParts parts;
+    std::atomic<bool> running{false};
+    ControlWindow* gui;
+    std::unique_ptr<PriceLookup> price_db;
+    std::unique_ptr<Recognizer> recognizer;
+    std::unique_ptr<Tooltip> tooltip;
+    std::unique_ptr<UpdateCheckerControl> update_checker;
+
+    mutable std::mutex lock;  // guards the three pointer fields
+    int mouse_x = 0;
+    int mouse_y = 0;
+    bool mouse_moved = false;
+
+    // Hover loop state, written only by the loop thread.
+    double last_check_time = 0;
+    std::optional<double> hover_start_time;
+    std::optional<std::pair<int, int>> hover_position;
+    bool is_hovering = false;
+    std::optional<PriceInfo> current_item;
+
+    // A start that comes while the previous loop is still finishing its
+    // pass lets that loop go on instead of running a second one beside it.
+    std::mutex loop_mutex;
+    bool loop_active = false;
+    std::thread recognition_thread;
+
+    std::unique_ptr<platform::Listener> mouse_listener;
+    std::unique_ptr<platform::Listener> keyboard_listener;
+    std::atomic<bool> ending{false};
+};
+
+// The program entry: banner, administrator warning, control window and
+// controller, the event loop, then the end of the process with status 0.
+// Returns only when parts.end_process returns (tests).
+int run_brimlook(const std::function<std::unique_ptr<ControlWindow>()>& make_control_window,
+                 BrimlookParts parts,
+                 const std::function<bool()>& is_administrator = platform::is_administrator);

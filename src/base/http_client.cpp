@@ -1,0 +1,79 @@
+#include "base/http_client.h"
+
+#include <memory>
+#include <mutex>
+
+#include <curl/curl.h>
+
+namespace http {
+namespace {
+
+void global_init_once() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct Sink {
+    std::string body;
+    std::size_t limit = 0;
+    bool overflow = false;
+};
+
+std::size_t write_cb(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* sink = static_cast<Sink*>(user);
+    const std::size_t n = size * count;
+    if (sink->limit && sink->body.size() + n > sink->limit) {
+        sink->overflow = true;
+        return 0;  // makes curl abort the transfer
+    }
+    sink->body.append(data, n);
+    return n;
+}
+
+}  // namespace
+
+std::string fetch(const Request& request) {
+    global_init_once();
+    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
+    if (!curl) throw HttpError("could not create an HTTP session");
+    CURL* h = curl.get();
+
+    Sink sink;
+    sink.limit = request.max_body_bytes;
+    curl_slist* header_list = nullptr;
+    for (const auto& header : request.headers) header_list = curl_slist_append(header_list, header.c_str());
+    std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(header_list, curl_slist_free_all);
+
+    char error[CURL_ERROR_SIZE] = {0};
+    curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error);
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout_seconds * 1000.0));
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, write_cb);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
+    if (headers) curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+    if (request.accept_compressed) curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
+    if (request.method == "POST") {
+        curl_easy_setopt(h, CURLOPT_POST, 1L);
+        curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body.data());
+        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+    }
+
+    const CURLcode rc = curl_easy_perform(h);
+    if (sink.overflow) {
+        throw HttpError("answer larger than " + std::to_string(request.max_body_bytes) + " bytes");
+    }
+    if (rc != CURLE_OK) {
+        throw HttpError(error[0] ? std::string(error) : std::string(curl_easy_strerror(rc)));
+    }
+    long status = 0;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    if (status < 200 || status >= 300) {
+        throw HttpError(std::to_string(status) + " error status for url: " + request.url);
+    }
+    return std::move(sink.body);
+}
+
+}  // namespace http

@@ -1,0 +1,662 @@
+// The cache file is mostly indentation: let the parser skip it 16 bytes at a
+// time (SSE2 is part of every x86-64 processor).
+#if defined(__SSE2__) && !defined(RAPIDJSON_SSE2) && !defined(RAPIDJSON_SSE42)
+#define RAPIDJSON_SSE2
+#endif
+
+#include "prices/local_price_db.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <unordered_map>
+
+#include <rapidjson/error/en.h>
+#include <rapidjson/filewritestream.h>
+#include <rapidjson/prettywriter.h>
+
+#include "base/console.h"
+#include "base/paths.h"
+#include "base/http_client.h"
+#include "base/text_normalize.h"
+#include "platform/platform.h"
+
+using rapidjson::Value;
+
+namespace {
+
+constexpr const char* kQuery =
+    "{ items { id name shortName basePrice avg24hPrice lastLowPrice updated "
+    "sellFor { vendor { name } price currency priceRUB } "
+    "buyFor { vendor { name } price currency priceRUB } } }";
+
+constexpr double kRetryAfterFailure = 60.0;
+constexpr double kMaxWait = 60.0;
+// Iterative: the recursive parser overflows the stack on deeply nested input
+// (a damaged cache file of "[[[[..." crashed the program). Normal precision:
+// this RapidJSON's full-precision path reads a long run of zero digits
+// ("0.000...0") as a random number; the normal path is within a few units of
+// the last place, and exact for the integers prices are.
+constexpr unsigned kParseFlags = rapidjson::kParseIterativeFlag;
+
+// Records are four levels deep; the writer and the record walks recurse, so
+// a far deeper document (a damaged file, a broken answer) is refused.
+constexpr std::size_t kMaxDepth = 64;
+
+void check_depth(const Value& root) {
+    std::vector<std::pair<const Value*, std::size_t>> todo{{&root, 1}};
+    while (!todo.empty()) {
+        const auto [value, depth] = todo.back();
+        todo.pop_back();
+        if (depth > kMaxDepth) {
+            throw std::runtime_error("nested more than " + std::to_string(kMaxDepth) + " levels deep");
+        }
+        if (value->IsObject()) {
+            for (const auto& m : value->GetObject()) {
+                if (m.value.IsObject() || m.value.IsArray()) todo.push_back({&m.value, depth + 1});
+            }
+        } else if (value->IsArray()) {
+            for (const auto& e : value->GetArray()) {
+                if (e.IsObject() || e.IsArray()) todo.push_back({&e, depth + 1});
+            }
+        }
+    }
+}
+
+// A zero-filled buffer for an in-place parse of size bytes: the SIMD scans
+// read whole aligned 16-byte blocks, so the end is padded to cover the last.
+std::unique_ptr<char[]> parse_buffer(std::size_t size) {
+    const std::size_t padded = (size + 1 + 15) / 16 * 16 + 16;
+    std::unique_ptr<char[]> buffer(new char[padded]);
+    std::memset(buffer.get() + size, 0, padded - size);
+    return buffer;
+}
+
+double now_seconds() {
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+std::string_view string_member(const Value& obj, const char* name) {
+    const auto it = obj.FindMember(name);
+    if (it == obj.MemberEnd() || !it->value.IsString()) return {};
+    return {it->value.GetString(), it->value.GetStringLength()};
+}
+
+// Number as stored: null (or another non-number) gives nullopt, absence 0.
+std::optional<double> number_member(const Value& obj, const char* name) {
+    const auto it = obj.FindMember(name);
+    if (it == obj.MemberEnd()) return 0.0;
+    if (it->value.IsNumber()) return it->value.GetDouble();
+    return std::nullopt;
+}
+
+// Edit distance of a and b when it is at most limit, otherwise limit + 1.
+std::size_t bounded_distance(const std::u32string& a, const std::u32string& b, std::size_t limit,
+                             std::vector<std::size_t>& prev, std::vector<std::size_t>& cur) {
+    const std::size_t n = a.size(), m = b.size();
+    if ((n > m ? n - m : m - n) > limit) return limit + 1;
+    prev.resize(m + 1);
+    cur.resize(m + 1);
+    for (std::size_t j = 0; j <= m; ++j) prev[j] = j;
+    for (std::size_t i = 1; i <= n; ++i) {
+        cur[0] = i;
+        std::size_t row_min = i;
+        for (std::size_t j = 1; j <= m; ++j) {
+            const std::size_t sub = prev[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1);
+            cur[j] = std::min({prev[j] + 1, cur[j - 1] + 1, sub});
+            row_min = std::min(row_min, cur[j]);
+        }
+        if (row_min > limit) return limit + 1;
+        std::swap(prev, cur);
+    }
+    return std::min(prev[m], limit + 1);
+}
+
+// Counts the distinct words of text that are among key_words.
+std::size_t common_words(std::string_view text, const std::vector<std::string_view>& key_words) {
+    std::vector<std::string_view> seen;
+    for (const auto word : split_words(text)) {
+        if (std::find(seen.begin(), seen.end(), word) != seen.end()) continue;
+        seen.push_back(word);
+    }
+    std::size_t n = 0;
+    for (const auto word : seen) {
+        if (std::find(key_words.begin(), key_words.end(), word) != key_words.end()) ++n;
+    }
+    return n;
+}
+
+}  // namespace
+
+// Keys in the order first added, each with its record; replacing a value
+// keeps the key's place.
+struct OrderedIndex {
+    struct Entry {
+        std::string key;
+        const Value* item;
+    };
+    std::vector<Entry> entries;
+    std::unordered_map<std::string, std::size_t> positions;
+
+    void put(std::string key, const Value* item) {
+        const auto [it, added] = positions.try_emplace(key, entries.size());
+        if (added) {
+            entries.push_back({std::move(key), item});
+        } else {
+            entries[it->second].item = item;
+        }
+    }
+    const Value* find(const std::string& key) const {
+        const auto it = positions.find(key);
+        return it == positions.end() ? nullptr : entries[it->second].item;
+    }
+    void reserve(std::size_t n) {
+        entries.reserve(n);
+        positions.reserve(n);
+    }
+};
+
+// One immutable state of the store: the parsed JSON, both indexes over it and
+// the keys derived from them. Replaced whole, never changed once shared.
+struct LocalPriceDB::Snapshot {
+    std::unique_ptr<char[]> text;  // parsed in place; the document points into it
+    rapidjson::Document doc;
+    OrderedIndex by_name;
+    OrderedIndex by_id;
+    double last_update = 0;
+
+    // Lower-cased full names. An item's own name must win over another
+    // item's equal short name ("Balaclava" against the short name of
+    // "Balaclava (White)"), which items_by_name lets replace it.
+    std::unordered_map<std::string, const Value*> full_exact;
+    // Full names, then the other keys, cleaned as a reading is; the first in
+    // list order wins a clash.
+    std::unordered_map<std::string, const Value*> normalized;
+    // Cleaned full names for near matching, in list order.
+    struct FullName {
+        std::u32string name;
+        const Value* item;
+    };
+    std::vector<FullName> full_names;
+
+    void derive_keys() {
+        // items_by_id holds every item with an id in list order; items
+        // without one are reached through their items_by_name entries.
+        struct Named {
+            std::string lower;
+            const Value* item;
+        };
+        std::vector<Named> named;
+        named.reserve(by_id.entries.size());
+        full_exact.reserve(by_id.entries.size());
+        for (const auto& entry : by_id.entries) {
+            const std::string_view name = string_member(*entry.item, "name");
+            if (name.empty()) continue;
+            named.push_back({unicode_lower(name), entry.item});
+            // Among items of one name the later wins, as in items_by_name.
+            full_exact[named.back().lower] = entry.item;
+        }
+        std::vector<const OrderedIndex::Entry*> other_keys;
+        other_keys.reserve(by_name.entries.size());
+        for (const auto& entry : by_name.entries) {
+            const std::string_view name = string_member(*entry.item, "name");
+            std::string lower = unicode_lower(name);
+            if (lower != entry.key) {
+                other_keys.push_back(&entry);
+            } else if (full_exact.try_emplace(lower, entry.item).second) {
+                named.push_back({std::move(lower), entry.item});
+            }
+        }
+        normalized.reserve(named.size() + other_keys.size());
+        full_names.reserve(named.size());
+        for (const auto& n : named) {
+            std::string key = normalize_key(n.lower);
+            if (key.empty()) continue;
+            const Value* item = full_exact.at(n.lower);
+            const auto [it, added] = normalized.try_emplace(std::move(key), item);
+            if (added) full_names.push_back({to_code_points(it->first), item});
+        }
+        for (const auto* entry : other_keys) {
+            std::string key = normalize_key(entry->key);
+            if (!key.empty()) normalized.try_emplace(std::move(key), entry->item);
+        }
+    }
+};
+
+namespace {
+
+using Snapshot = LocalPriceDB::Snapshot;
+
+void index_object(const Value& root, const char* member, OrderedIndex& index) {
+    const auto it = root.FindMember(member);
+    if (it == root.MemberEnd()) return;
+    if (!it->value.IsObject()) throw std::runtime_error(std::string(member) + " is not an object");
+    index.reserve(it->value.MemberCount());
+    for (const auto& m : it->value.GetObject()) {
+        if (!m.value.IsObject()) {
+            throw std::runtime_error(std::string("the item under \"") + m.name.GetString() + "\" in " + member +
+                                     " is not an object");
+        }
+        index.put(std::string(m.name.GetString(), m.name.GetStringLength()), &m.value);
+    }
+}
+
+std::shared_ptr<Snapshot> read_cache(const std::string& path) {
+    auto snap = std::make_shared<Snapshot>();
+    const std::filesystem::path file = utf8_path(path);
+    std::error_code error;
+    const auto status = std::filesystem::status(file, error);
+    if (error) throw std::runtime_error(error.message());
+    if (!std::filesystem::is_regular_file(status)) throw std::runtime_error("not a regular file");
+    const auto size = static_cast<std::size_t>(std::filesystem::file_size(file, error));
+    if (error) throw std::runtime_error(error.message());
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw std::runtime_error(std::strerror(errno));
+    snap->text = parse_buffer(size);
+    in.read(snap->text.get(), static_cast<std::streamsize>(size));
+    if (static_cast<std::size_t>(in.gcount()) != size || in.bad()) throw std::runtime_error("read error");
+
+    snap->doc.ParseInsitu<kParseFlags>(snap->text.get());
+    if (snap->doc.HasParseError()) {
+        throw std::runtime_error(std::string("invalid JSON at byte ") + std::to_string(snap->doc.GetErrorOffset()) +
+                                 ": " + rapidjson::GetParseError_En(snap->doc.GetParseError()));
+    }
+    check_depth(snap->doc);
+    if (!snap->doc.IsObject()) throw std::runtime_error("the top level is not an object");
+    index_object(snap->doc, "items_by_name", snap->by_name);
+    index_object(snap->doc, "items_by_id", snap->by_id);
+    const auto last = snap->doc.FindMember("last_update");
+    if (last != snap->doc.MemberEnd()) {
+        if (!last->value.IsNumber()) throw std::runtime_error("last_update is not a number");
+        snap->last_update = last->value.GetDouble();
+    }
+    snap->derive_keys();
+    return snap;
+}
+
+// Writes the whole file beside the old one and renames it over it only when
+// complete and flushed, so a crash leaves the old or the new file, never half.
+void write_cache(const std::string& path, const Snapshot& snap) {
+    static std::atomic<unsigned> counter{0};
+    const std::string temp =
+        path + ".tmp-" + std::to_string(platform::process_id()) + "-" + std::to_string(counter++);
+    std::FILE* f = platform::create_new_file(temp);
+    auto fail = [&](const std::string& what) {
+        std::fclose(f);
+        platform::remove_file(temp);
+        throw std::runtime_error(what);
+    };
+
+    std::vector<char> buffer(1 << 16);
+    rapidjson::FileWriteStream out(f, buffer.data(), buffer.size());
+    rapidjson::PrettyWriter<rapidjson::FileWriteStream> writer(out);
+    writer.SetIndent(' ', 2);
+    bool ok = writer.StartObject();
+    auto write_index = [&](const char* name, const OrderedIndex& index) {
+        ok = ok && writer.Key(name);
+        ok = ok && writer.StartObject();
+        for (const auto& entry : index.entries) {
+            ok = ok && writer.Key(entry.key.data(), static_cast<rapidjson::SizeType>(entry.key.size()));
+            ok = ok && entry.item->Accept(writer);
+        }
+        ok = ok && writer.EndObject();
+    };
+    write_index("items_by_name", snap.by_name);
+    write_index("items_by_id", snap.by_id);
+    ok = ok && writer.Key("last_update");
+    ok = ok && writer.Double(snap.last_update);
+    ok = ok && writer.EndObject();
+    out.Flush();
+    if (!ok) fail("cannot encode " + temp);
+    try {
+        platform::flush_to_disk(f);
+    } catch (const std::exception& e) {
+        fail(std::string(e.what()) + " (" + temp + ")");
+    }
+    if (std::fclose(f) != 0) {
+        const int err = errno;
+        platform::remove_file(temp);
+        throw std::runtime_error("cannot write " + temp + ": " + std::strerror(err));
+    }
+    try {
+        platform::replace_file(temp, path);
+    } catch (...) {
+        platform::remove_file(temp);
+        throw;
+    }
+}
+
+}  // namespace
+
+LocalPriceDB::LocalPriceDB(NoLoad, std::string api_url, int update_interval, double timeout_seconds,
+                           std::string db_file)
+    : api_url_(std::move(api_url)),
+      update_interval_(update_interval),
+      timeout_seconds_(timeout_seconds),
+      db_file_(std::move(db_file)),
+      snapshot_(std::make_shared<const Snapshot>()) {}
+
+LocalPriceDB::LocalPriceDB(std::string api_url, int update_interval, double timeout_seconds, std::string db_file)
+    : LocalPriceDB(NoLoad{}, std::move(api_url), update_interval, timeout_seconds, std::move(db_file)) {
+    load_or_create_database();
+}
+
+LocalPriceDB::~LocalPriceDB() {
+    stop_auto_update();
+    if (update_thread_.joinable()) update_thread_.join();
+}
+
+std::unique_ptr<LocalPriceDB> LocalPriceDB::load_read_only(const std::string& path) {
+    std::unique_ptr<LocalPriceDB> db(new LocalPriceDB(NoLoad{}, std::string(config::TARKOV_API_URL), config::PRICE_UPDATE_INTERVAL, 60.0, path));
+    try {
+        db->_swap_in(read_cache(path));
+    } catch (const std::exception& e) {
+        throw std::runtime_error(path + ": " + e.what());
+    }
+    return db;
+}
+
+std::unique_ptr<LocalPriceDB> LocalPriceDB::unloaded(std::string api_url, std::string db_file,
+                                                     double timeout_seconds) {
+    return std::unique_ptr<LocalPriceDB>(
+        new LocalPriceDB(NoLoad{}, std::move(api_url), config::PRICE_UPDATE_INTERVAL, timeout_seconds, std::move(db_file)));
+}
+
+std::shared_ptr<const Snapshot> LocalPriceDB::_snapshot() const {
+    std::lock_guard<std::mutex> lock(snapshot_mutex_);
+    return snapshot_;
+}
+
+void LocalPriceDB::_swap_in(std::shared_ptr<const Snapshot> next) {
+    std::shared_ptr<const Snapshot> old;
+    {
+        std::lock_guard<std::mutex> lock(snapshot_mutex_);
+        old = std::exchange(snapshot_, std::move(next));
+    }
+    // old is released here, outside the lock.
+}
+
+void LocalPriceDB::load_or_create_database() {
+    std::error_code ec;
+    if (!std::filesystem::exists(db_file_, ec) && !ec) {
+        console::line("[INFO] No local database found - loading all items...");
+        update_database();
+        return;
+    }
+    console::line("[INFO] Loading local price database...");
+    std::shared_ptr<Snapshot> snap;
+    try {
+        snap = read_cache(db_file_);
+    } catch (const std::exception& e) {
+        console::line(std::string("[WARNING] Error loading database: ") + e.what());
+        console::line("[INFO] Creating new database...");
+        update_database();
+        return;
+    }
+    const double age = now_seconds() - snap->last_update;
+    const std::size_t count = snap->by_id.entries.size();
+    _swap_in(std::move(snap));
+    console::line("[INFO] " + std::to_string(count) + " items loaded (age: " +
+                  std::to_string(static_cast<long long>(std::nearbyint(age / 60.0))) + " minutes)");
+    if (age > update_interval_) {
+        console::line("[INFO] Database outdated - starting update...");
+        update_database();
+    }
+}
+
+bool LocalPriceDB::update_database() {
+    std::lock_guard<std::mutex> serial(update_mutex_);
+    console::line("[INFO] Loading items from Tarkov API...");
+    std::size_t count = 0;
+    try {
+        http::Request request;
+        request.url = api_url_;
+        request.method = "POST";
+        request.headers = {"Content-Type: application/json"};
+        request.timeout_seconds = timeout_seconds_;
+        request.accept_compressed = true;
+        request.max_body_bytes = MAX_ANSWER_BYTES;  // counted after decompression
+        {
+            rapidjson::StringBuffer body;
+            rapidjson::Writer<rapidjson::StringBuffer> writer(body);
+            writer.StartObject();
+            writer.Key("query");
+            writer.String(kQuery);
+            writer.EndObject();
+            request.body = body.GetString();
+        }
+        const auto applied = apply_api_answer(http::fetch(request));
+        if (!applied) return false;
+        count = *applied;
+    } catch (const std::exception& e) {
+        console::line(std::string("[ERROR] Error during API update: ") + e.what());
+        return false;
+    }
+    save_database();
+    console::line("[SUCCESS] " + std::to_string(count) + " items loaded and saved!");
+    return true;
+}
+
+std::optional<std::size_t> LocalPriceDB::apply_api_answer(std::string answer) {
+    auto snap = std::make_shared<Snapshot>();
+    snap->text = parse_buffer(answer.size());
+    std::memcpy(snap->text.get(), answer.data(), answer.size());
+    answer = std::string();
+    snap->doc.ParseInsitu<kParseFlags>(snap->text.get());
+    if (snap->doc.HasParseError()) {
+        throw std::runtime_error(std::string("the answer is not JSON (byte ") +
+                                 std::to_string(snap->doc.GetErrorOffset()) +
+                                 "): " + rapidjson::GetParseError_En(snap->doc.GetParseError()));
+    }
+    check_depth(snap->doc);
+    if (!snap->doc.IsObject()) throw std::runtime_error("the answer is not a JSON object");
+    const auto data = snap->doc.FindMember("data");
+    if (data == snap->doc.MemberEnd()) return std::nullopt;
+    if (!data->value.IsObject()) {
+        throw std::runtime_error(data->value.IsNull() ? "\"data\" is null" : "\"data\" is not an object");
+    }
+    const auto items = data->value.FindMember("items");
+    if (items == data->value.MemberEnd()) return std::nullopt;
+    if (!items->value.IsArray()) throw std::runtime_error("\"items\" is not a list");
+
+    const auto list = items->value.GetArray();
+    snap->by_id.reserve(list.Size());
+    snap->by_name.reserve(list.Size() * 2);
+    for (const auto& item : list) {
+        if (!item.IsObject()) throw std::runtime_error("an element of \"items\" is not an object");
+        std::string id(string_member(item, "id"));
+        std::string name = unicode_lower(string_member(item, "name"));
+        std::string short_name = unicode_lower(string_member(item, "shortName"));
+        if (!id.empty()) snap->by_id.put(std::move(id), &item);
+        if (!name.empty()) snap->by_name.put(name, &item);
+        if (!short_name.empty() && short_name != name) snap->by_name.put(std::move(short_name), &item);
+    }
+    snap->last_update = now_seconds();
+    snap->derive_keys();
+    const std::size_t count = list.Size();
+    _swap_in(std::move(snap));
+    return count;
+}
+
+void LocalPriceDB::save_database() const {
+    const auto snap = _snapshot();
+    try {
+        write_cache(db_file_, *snap);
+    } catch (const std::exception& e) {
+        console::line(std::string("[ERROR] Error saving database: ") + e.what());
+    }
+}
+
+void LocalPriceDB::start_auto_update() {
+    if (running_.exchange(true)) return;
+    // A loop stopped earlier may still be finishing a download.
+    if (update_thread_.joinable()) update_thread_.join();
+    {
+        std::lock_guard<std::mutex> lock(loop_mutex_);
+        loop_done_ = false;
+    }
+    // Printed first so it always comes before the loop's own lines.
+    console::line("[INFO] Auto-update started (every " + std::to_string(update_interval_ / 60) + " minutes)");
+    update_thread_ = std::thread([this] { _auto_update_loop(); });
+}
+
+void LocalPriceDB::stop_auto_update() {
+    std::unique_lock<std::mutex> lock(loop_mutex_);
+    running_ = false;
+    loop_cv_.notify_all();
+    if (!update_thread_.joinable()) return;
+    if (loop_cv_.wait_for(lock, std::chrono::seconds(2), [this] { return loop_done_; })) {
+        lock.unlock();
+        update_thread_.join();
+    }
+}
+
+bool LocalPriceDB::_wait(double seconds) {
+    std::unique_lock<std::mutex> lock(loop_mutex_);
+    return !loop_cv_.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return !running_.load(); });
+}
+
+void LocalPriceDB::_auto_update_loop() {
+    while (running_) {
+        const double remaining = update_interval_ - (now_seconds() - last_update());
+        if (remaining > 0) {
+            _wait(std::min(kMaxWait, remaining));
+            continue;
+        }
+        console::line("\n[AUTO-UPDATE] Updating prices...");
+        if (update_database()) {
+            console::line("[AUTO-UPDATE] Prices successfully updated!\n");
+        } else {
+            console::line("[AUTO-UPDATE] Error during update - will retry later\n");
+            // last_update is unchanged, so without a pause this would retry at once, forever.
+            _wait(kRetryAfterFailure);
+        }
+    }
+    std::lock_guard<std::mutex> lock(loop_mutex_);
+    loop_done_ = true;
+    loop_cv_.notify_all();
+}
+
+const Value* LocalPriceDB::_find(const Snapshot& snap, const std::string& item_name, bool allow_substring) const {
+    const std::string key(strip_whitespace(unicode_lower(item_name)));
+    if (const auto it = snap.full_exact.find(key); it != snap.full_exact.end()) return it->second;
+    if (const Value* exact = snap.by_name.find(key)) return exact;
+
+    // A reading loses characters such as "." and "/" in cleaning, so compare
+    // it with the names cleaned the same way before guessing by substrings.
+    const std::string normalized = normalize_key(item_name);
+    if (!normalized.empty()) {
+        const auto it = snap.normalized.find(normalized);
+        if (it != snap.normalized.end()) return it->second;
+        const std::u32string reading = to_code_points(normalized);
+        if (reading.size() >= 8) {
+            const std::size_t limit = std::max<std::size_t>(1, reading.size() / 10);
+            std::size_t best = limit + 1;
+            const Value* best_item = nullptr;
+            std::vector<std::size_t> row_a, row_b;
+            for (const auto& full : snap.full_names) {
+                const std::size_t d = bounded_distance(reading, full.name, best - 1, row_a, row_b);
+                if (d < best) {
+                    best = d;
+                    best_item = full.item;
+                    if (d == 0) break;
+                }
+            }
+            if (best_item) return best_item;
+        }
+    }
+    if (!allow_substring) return nullptr;
+
+    const std::vector<std::string_view> key_words = [&] {
+        std::vector<std::string_view> words;
+        for (const auto word : split_words(key)) {
+            if (std::find(words.begin(), words.end(), word) == words.end()) words.push_back(word);
+        }
+        return words;
+    }();
+    if (key_words.empty()) return nullptr;  // no candidate could score
+    std::size_t best_score = 0;
+    const Value* best_item = nullptr;
+    for (const auto& entry : snap.by_name.entries) {
+        if (entry.key.find(key) == std::string::npos && key.find(entry.key) == std::string::npos) continue;
+        const std::size_t score = common_words(entry.key, key_words);
+        if (score > best_score) {
+            best_score = score;
+            best_item = entry.item;
+        }
+    }
+    return best_item;
+}
+
+ItemRecord LocalPriceDB::search_item(const std::string& item_name) const {
+    const auto snap = _snapshot();
+    const Value* item = _find(*snap, item_name, true);
+    return item ? ItemRecord(snap, item) : nullptr;
+}
+
+bool LocalPriceDB::names_item(const std::string& text) const {
+    const auto snap = _snapshot();
+    return _find(*snap, text, false) != nullptr;
+}
+
+PriceInfo LocalPriceDB::get_price_info(const ItemRecord& item_data) const {
+    PriceInfo info;
+    info.name = "Unknown";
+    info.avg_24h = 0.0;
+    info.flea_price = 0.0;
+    if (!item_data || !item_data->IsObject()) return info;
+    const Value& item = *item_data;
+    if (const auto it = item.FindMember("name"); it != item.MemberEnd() && it->value.IsString()) {
+        info.name.assign(it->value.GetString(), it->value.GetStringLength());
+    }
+    info.short_name = std::string(string_member(item, "shortName"));
+    info.avg_24h = number_member(item, "avg24hPrice");
+    info.flea_price = number_member(item, "lastLowPrice");
+    const auto sell = item.FindMember("sellFor");
+    if (sell == item.MemberEnd() || !sell->value.IsArray()) return info;
+    for (const auto& offer : sell->value.GetArray()) {
+        if (!offer.IsObject()) continue;
+        const auto vendor = offer.FindMember("vendor");
+        if (vendor == offer.MemberEnd() || !vendor->value.IsObject()) continue;
+        const std::string_view trader = string_member(vendor->value, "name");
+        if (trader.empty()) continue;
+        info.trader_prices.push_back({std::string(trader), number_member(offer, "priceRUB")});
+    }
+    return info;
+}
+
+double LocalPriceDB::last_update() const { return _snapshot()->last_update; }
+
+std::size_t LocalPriceDB::item_count() const { return _snapshot()->by_id.entries.size(); }
+
+std::vector<std::string> LocalPriceDB::name_keys() const {
+    const auto snap = _snapshot();
+    std::vector<std::string> keys;
+    for (const auto& entry : snap->by_name.entries) keys.push_back(entry.key);
+    return keys;
+}
+
+std::vector<std::string> LocalPriceDB::id_keys() const {
+    const auto snap = _snapshot();
+    std::vector<std::string> keys;
+    for (const auto& entry : snap->by_id.entries) keys.push_back(entry.key);
+    return keys;
+}
+
+ItemRecord LocalPriceDB::item_by_name(const std::string& key) const {
+    const auto snap = _snapshot();
+    const Value* item = snap->by_name.find(key);
+    return item ? ItemRecord(snap, item) : nullptr;
+}
+
+ItemRecord LocalPriceDB::item_by_id(const std::string& id) const {
+    const auto snap = _snapshot();
+    const Value* item = snap->by_id.find(id);
+    return item ? ItemRecord(snap, item) : nullptr;
+}

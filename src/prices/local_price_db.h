@@ -1,0 +1,98 @@
+#pragma once
+// The price store: the game's whole item and price list in memory, loaded from
+// the cache file or downloaded from the GraphQL API, refreshed in the
+// background, and searched by the names the recognizer reads.
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "prices/price_lookup.h"
+#include "base/config.h"
+
+class LocalPriceDB : public PriceLookup {
+public:
+    // Loads the cache file, or downloads the list when there is none, it is
+    // damaged or older than update_interval seconds. Returns once that is done.
+    explicit LocalPriceDB(std::string api_url = std::string(config::TARKOV_API_URL), int update_interval = config::PRICE_UPDATE_INTERVAL,
+                          double timeout_seconds = 60.0,
+                          std::string db_file = std::string(config::PRICE_DATABASE_FILE));
+    ~LocalPriceDB() override;
+
+    LocalPriceDB(const LocalPriceDB&) = delete;
+    LocalPriceDB& operator=(const LocalPriceDB&) = delete;
+
+    // Reads the cache file only: no download, no write, no refresh thread and
+    // nothing on standard output. Throws std::runtime_error with a one-line
+    // message when the file is unreadable or damaged.
+    static std::unique_ptr<LocalPriceDB> load_read_only(const std::string& path);
+    // An empty store that has neither read nor downloaded anything yet.
+    static std::unique_ptr<LocalPriceDB> unloaded(std::string api_url, std::string db_file,
+                                                  double timeout_seconds = 60.0);
+
+    void start_auto_update() override;
+    // Ends the refresh loop; waits at most 2 s for its thread.
+    void stop_auto_update();
+
+    ItemRecord search_item(const std::string& item_name) const override;
+    PriceInfo get_price_info(const ItemRecord& item_data) const override;
+    bool names_item(const std::string& text) const override;
+
+    bool update_database();
+    // Rebuilds both indexes from a price-API answer body and swaps them in;
+    // returns the number of items. None when the body holds no "data" or no
+    // "items" (nothing changes); throws std::runtime_error when it is damaged.
+    std::optional<std::size_t> apply_api_answer(std::string answer);
+    void save_database() const;
+    void load_or_create_database();
+
+    double last_update() const;
+    std::size_t item_count() const;  // entries of items_by_id
+    bool running() const { return running_.load(); }
+    // Keys in index order, and the record under one key (null when absent).
+    std::vector<std::string> name_keys() const;
+    std::vector<std::string> id_keys() const;
+    ItemRecord item_by_name(const std::string& key) const;
+    ItemRecord item_by_id(const std::string& id) const;
+
+    // The whole list is about 2 MB; a far longer answer is a fault, and is
+    // refused before it can fill the memory.
+    static constexpr std::size_t MAX_ANSWER_BYTES = 32u << 20;
+
+    const std::string& api_url() const { return api_url_; }
+    const std::string& db_file() const { return db_file_; }
+    int update_interval() const { return update_interval_; }
+
+    struct Snapshot;
+
+private:
+    struct NoLoad {};
+    LocalPriceDB(NoLoad, std::string api_url, int update_interval, double timeout_seconds, std::string db_file);
+
+    std::shared_ptr<const Snapshot> _snapshot() const;
+    void _swap_in(std::shared_ptr<const Snapshot> next);
+    void _auto_update_loop();
+    // Waits up to seconds or until stopped; false once stopped.
+    bool _wait(double seconds);
+    const rapidjson::Value* _find(const Snapshot& snap, const std::string& item_name, bool allow_substring) const;
+
+    std::string api_url_;
+    int update_interval_;
+    double timeout_seconds_;
+    std::string db_file_;
+
+    mutable std::mutex snapshot_mutex_;
+    std::shared_ptr<const Snapshot> snapshot_;
+    std::mutex update_mutex_;  // one download or save at a time
+
+    std::atomic<bool> running_{false};
+    std::mutex loop_mutex_;
+    std::condition_variable loop_cv_;
+    bool loop_done_ = true;
+    std::thread update_thread_;
+};

@@ -1,0 +1,26 @@
+#pragma once
+// The price store as the hover loop uses it, and the record it hands out.
+
+#include <memory>
+#include <string>
+
+#include <rapidjson/document.h>
+
+#include "base/price_info.h"
+
+// One item of the price API's answer, kept whole as received. The pointer
+// shares ownership of the store snapshot that holds it (aliasing shared_ptr),
+// so a record stays valid after the store swaps in a newer list.
+// A null pointer means "no item".
+using ItemRecord = std::shared_ptr<const rapidjson::Value>;
+
+class PriceLookup {
+public:
+    virtual ~PriceLookup() = default;
+    virtual void start_auto_update() = 0;
+    virtual ItemRecord search_item(const std::string& item_name) const = 0;
+    virtual PriceInfo get_price_info(const ItemRecord& item_data) const = 0;
+    // "Does this text name an item": exact key, normalized key or near full
+    // name; never the substring fallback. Handed to the recognizer.
+    virtual bool names_item(const std::string& text) const = 0;
+};

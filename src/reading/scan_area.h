@@ -1,0 +1,17 @@
+#pragma once
+// Where the game draws an item's name tooltip relative to the pointer, at a
+// game scale of 1: the capture the reader takes and the calibration dialog shows.
+
+namespace scan_area {
+
+inline constexpr int WIDTH = 600;
+inline constexpr int HEIGHT = 80;
+// The capture's centre from the pointer; fixed pixels, not scaled.
+inline constexpr int OFFSET_X = 200;
+inline constexpr int OFFSET_Y = -20;
+
+// Sizes at a game scale, cut to whole pixels (not rounded).
+inline int width_at(double scale) { return static_cast<int>(WIDTH * scale); }
+inline int height_at(double scale) { return static_cast<int>(HEIGHT * scale); }
+
+}  // namespace scan_area

@@ -1,0 +1,32 @@
+#pragma once
+// Tesseract through its C++ API: one engine with English data, made once and
+// reused for every read, reading on the calling thread only.
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "reading/ocr_engine.h"
+
+namespace tesseract {
+class TessBaseAPI;
+}
+
+class TesseractOCR : public OcrEngine {
+public:
+    // Looks for English data in a folder "tesseract" beside the executable
+    // ("[INFO] Tesseract found: {path}"), else the system's data. Throws
+    // std::runtime_error with the reason when the engine cannot be set up.
+    TesseractOCR();
+    ~TesseractOCR() override;
+    TesseractOCR(const TesseractOCR&) = delete;
+    TesseractOCR& operator=(const TesseractOCR&) = delete;
+
+    // Doubled (bicubic), grey, CLAHE 2.0 on 8x8 tiles, Otsu; "--oem 3 --psm 6".
+    std::optional<std::string> read_text(const cv::Mat& crop) override;
+
+private:
+    std::unique_ptr<tesseract::TessBaseAPI> api_;
+    std::mutex mutex_;  // the engine is not thread-safe
+};

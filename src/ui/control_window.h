@@ -1,0 +1,53 @@
+#pragma once
+// The control window and the controller as each sees the other. The window
+// asks; the controller decides and tells the window what to show.
+
+#include <optional>
+#include <string>
+
+class QWidget;
+
+// What the calibration dialog shows and changes.
+struct Calibration {
+    double game_scale = 1.0;
+    int screen_width = 0;
+    int screen_height = 0;
+    int scan_width = 0;   // capture size at game_scale
+    int scan_height = 0;
+    int offset_x = 0;     // the capture's centre from the pointer
+    int offset_y = 0;
+};
+
+// The controller as the control window uses it. Called on the UI thread.
+class ScannerControl {
+public:
+    virtual ~ScannerControl() = default;
+    // The button: starts scanning when idle, stops it when running, and
+    // tells the window (start_scanner / stop_scanner) which it did.
+    virtual void toggle_overlay() = 0;
+    // None when there is no recognizer.
+    virtual std::optional<Calibration> calibration() const = 0;
+    virtual Calibration detect_screen_resolution() = 0;
+    virtual Calibration set_game_scale(double scale) = 0;
+};
+
+// The control window as the controller and the update checker use it.
+// Every call may come from any thread; widget work runs on the UI thread.
+class ControlWindow {
+public:
+    virtual ~ControlWindow() = default;
+    virtual QWidget* root() = 0;  // may be null (tests)
+    virtual void set_scanner(ScannerControl* scanner) = 0;
+    // Shows the running or idle state; the controller calls these as
+    // scanning starts and stops.
+    virtual void start_scanner() = 0;
+    virtual void stop_scanner() = 0;
+    virtual void show_calibration_dialog() = 0;
+    virtual void show_update_notification(const std::string& new_version) = 0;
+    virtual void update_stats(const std::string& item_name) = 0;
+    virtual void update_ocr_scale() = 0;
+    virtual void destroy() = 0;
+    // Runs the toolkit event loop on the calling (main) thread until the
+    // window is destroyed.
+    virtual void run() = 0;
+};

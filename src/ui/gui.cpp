@@ -1,0 +1,467 @@
+#include "ui/gui.h"
+
+#include <cstdio>
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QEventLoop>
+#include <QFont>
+#include <QFontMetrics>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QDoubleValidator>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QThread>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include "base/config.h"
+
+namespace {
+
+QFont segoe(int points, bool bold = false) {
+    QFont font;
+    font.setFamilies({"Segoe UI", "Liberation Sans", "DejaVu Sans"});
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSize(points);
+    font.setBold(bold);
+    return font;
+}
+
+QFont consolas(int points, bool bold = false) {
+    QFont font;
+    font.setFamilies({"Consolas", "DejaVu Sans Mono", "Liberation Mono"});
+    font.setStyleHint(QFont::Monospace);
+    font.setFixedPitch(true);
+    font.setPointSize(points);
+    font.setBold(bold);
+    return font;
+}
+
+void set_background(QWidget* w, const char* colour) {
+    w->setAutoFillBackground(true);
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Window, QColor(colour));
+    w->setPalette(pal);
+}
+
+void set_text_colour(QLabel* label, const char* colour) {
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, QColor(colour));
+    label->setPalette(pal);
+}
+
+QLabel* make_label(const QString& text, const QFont& font, const char* colour, Qt::Alignment align) {
+    auto* label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    label->setAlignment(align | Qt::AlignVCenter);
+    set_text_colour(label, colour);
+    return label;
+}
+
+// Adds w to parent with outer space: left and right, then top and bottom.
+void add_padded(QVBoxLayout* parent, QWidget* w, int side, int top, int bottom) {
+    auto* box = new QVBoxLayout;
+    box->setContentsMargins(side, top, side, bottom);
+    box->addWidget(w);
+    parent->addLayout(box);
+}
+
+QFrame* make_card() {
+    auto* card = new QFrame;
+    card->setFrameShape(QFrame::NoFrame);
+    set_background(card, ScannerGUI::bg_card);
+    return card;
+}
+
+// 12 x 12 drawing area with a borderless circle from (2, 2) to (10, 10).
+class StatusDot : public QWidget {
+public:
+    StatusDot() {
+        setFixedSize(12, 12);
+        setFocusPolicy(Qt::NoFocus);
+        colour_ = QColor(ScannerGUI::idle_grey);
+    }
+    void set_colour(const QColor& c) {
+        colour_ = c;
+        update();
+    }
+    QColor colour() const { return colour_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), QColor(ScannerGUI::bg_card));
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(colour_);
+        p.drawEllipse(QRectF(2, 2, 8, 8));
+    }
+
+private:
+    QColor colour_;
+};
+
+QString first_characters(const std::string& text, int count) {
+    // Characters, not bytes or UTF-16 units: names may carry non-ASCII letters.
+    QList<uint> code_points = QString::fromStdString(text).toUcs4();
+    if (code_points.size() > count) code_points.resize(count);
+    return QString::fromUcs4(reinterpret_cast<const char32_t*>(code_points.constData()), code_points.size());
+}
+
+QString two_decimals(double v) { return QString::number(v, 'f', 2); }
+
+// Runs a dialog made on the heap; returns false when it was destroyed while
+// open (its parent went away), so the caller must not touch it any more.
+template <class Dialog>
+bool exec_dialog(QPointer<Dialog>& dialog, int& result) {
+    result = dialog->exec();
+    return !dialog.isNull();
+}
+
+QMessageBox::StandardButton message_box(QWidget* parent, QMessageBox::Icon icon, const QString& title,
+                                        const QString& text, QMessageBox::StandardButtons buttons,
+                                        QMessageBox::StandardButton default_button) {
+    QPointer<QMessageBox> box = new QMessageBox(icon, title, text, buttons, parent);
+    box->setDefaultButton(default_button);
+    int result = 0;
+    if (!exec_dialog(box, result)) return QMessageBox::NoButton;
+    const QMessageBox::StandardButton answer = box->standardButton(box->clickedButton());
+    delete box;
+    return answer;
+}
+
+// The manual scale prompt. A spin box would turn a typed 2.5 into 2.0 and
+// accept that; here any entry outside 0.5 to 2.0 is refused with a message
+// and the prompt stays open.
+class ScalePrompt : public QInputDialog {
+public:
+    static constexpr double kMin = 0.5;
+    static constexpr double kMax = 2.0;
+
+    ScalePrompt(QWidget* parent, double current) : QInputDialog(parent) {
+        setObjectName("manual_calibration");
+        setWindowTitle("Manual Calibration");
+        setLabelText("Enter game scale factor (0.5 - 2.0):");
+        setInputMode(QInputDialog::TextInput);
+        setTextValue(two_decimals(current));
+        if (auto* edit = findChild<QLineEdit*>()) {
+            auto* validator = new QDoubleValidator(kMin, kMax, 2, edit);
+            validator->setNotation(QDoubleValidator::StandardNotation);
+            validator->setLocale(QLocale::c());
+            edit->setValidator(validator);
+        }
+    }
+    double value() const { return QLocale::c().toDouble(textValue().trimmed()); }
+
+    void done(int result) override {
+        if (result == QDialog::Accepted && !acceptable()) {
+            QPointer<ScalePrompt> self = this;
+            message_box(this, QMessageBox::Warning, "Illegal value",
+                        "Enter a number from 0.5 to 2.0.\nPlease try again.", QMessageBox::Ok, QMessageBox::Ok);
+            if (self) {
+                if (auto* edit = findChild<QLineEdit*>()) {
+                    edit->setFocus();
+                    edit->selectAll();
+                }
+            }
+            return;
+        }
+        QInputDialog::done(result);
+    }
+
+private:
+    bool acceptable() const {
+        bool ok = false;
+        const double v = QLocale::c().toDouble(textValue().trimmed(), &ok);
+        return ok && v >= kMin && v <= kMax;
+    }
+};
+
+}  // namespace
+
+ScannerGUI::ScannerGUI(ScannerControl* scanner) : scanner_(scanner) {
+    ui_ = new QObject;
+    if (QCoreApplication* app = QCoreApplication::instance()) ui_->moveToThread(app->thread());
+
+    root_ = new QWidget;
+    root_->setObjectName("control_window");
+    root_->setWindowTitle("Brimlook v1.0");
+    root_->setFixedSize(400, 550);
+    root_->setAttribute(Qt::WA_DeleteOnClose);  // closing destroys it and ends run()
+    set_background(root_, bg_dark);
+    build_layout();
+}
+
+ScannerGUI::~ScannerGUI() {
+    // Meant for the UI thread: pending work queued on ui_ dies with it.
+    delete root_;
+    delete ui_;
+}
+
+template <class F>
+void ScannerGUI::queue(F&& work) {
+    QMetaObject::invokeMethod(ui_, std::forward<F>(work), Qt::QueuedConnection);
+}
+
+void ScannerGUI::build_layout() {
+    auto* main = new QVBoxLayout(root_);
+    main->setContentsMargins(0, 0, 0, 0);
+    main->setSpacing(0);
+
+    // Header.
+    auto* header = new QWidget;
+    auto* header_box = new QVBoxLayout(header);
+    header_box->setContentsMargins(0, 0, 0, 0);
+    header_box->setSpacing(0);
+    header_box->addWidget(make_label("BRIMLOOK", segoe(20, true), text_primary, Qt::AlignHCenter));
+    header_box->addWidget(make_label(QString("v%1 - Passive Price Scanner")
+                                         .arg(QString::fromUtf8(config::VERSION.data(),
+                                                                static_cast<int>(config::VERSION.size()))),
+                                     segoe(9), text_secondary, Qt::AlignHCenter));
+    add_padded(main, header, 20, 20, 10);
+
+    // Status card.
+    QFrame* status_card = make_card();
+    auto* status_box = new QVBoxLayout(status_card);
+    status_box->setContentsMargins(0, 0, 0, 0);
+    status_box->setSpacing(0);
+
+    auto* status_row = new QHBoxLayout;
+    status_row->setContentsMargins(15, 15, 15, 5);
+    status_row->setSpacing(0);
+    auto* dot = new StatusDot;
+    dot->setObjectName("status_dot");
+    status_dot_ = dot;
+    status_row->addWidget(dot, 0, Qt::AlignVCenter);
+    status_row->addSpacing(8);
+    status_label_ = make_label("Idle", segoe(11, true), text_secondary, Qt::AlignLeft);
+    status_label_->setObjectName("status_label");
+    status_row->addWidget(status_label_, 1);
+    status_box->addLayout(status_row);
+
+    auto* grid = new QGridLayout;
+    grid->setContentsMargins(15, 10, 15, 15);
+    grid->setHorizontalSpacing(0);
+    grid->setVerticalSpacing(0);
+    grid->setColumnStretch(1, 1);
+    const char* labels[] = {"Items Scanned:", "Last Item:", "OCR Scale:"};
+    const char* values[] = {"0", "None", "1.00x"};
+    QLabel* value_labels[3] = {};
+    for (int row = 0; row < 3; ++row) {
+        QLabel* label = make_label(labels[row], segoe(9), text_secondary, Qt::AlignLeft);
+        label->setContentsMargins(0, 2, 0, 2);
+        QLabel* value = make_label(values[row], segoe(9, true), text_primary, Qt::AlignRight);
+        value->setContentsMargins(0, 2, 0, 2);
+        // A long name must not widen the fixed-size window.
+        value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        grid->addWidget(label, row, 0);
+        grid->addWidget(value, row, 1);
+        value_labels[row] = value;
+    }
+    items_value_ = value_labels[0];
+    last_value_ = value_labels[1];
+    ocr_value_ = value_labels[2];
+    items_value_->setObjectName("items_value");
+    last_value_->setObjectName("last_value");
+    ocr_value_->setObjectName("ocr_value");
+    status_box->addLayout(grid);
+    add_padded(main, status_card, 20, 10, 10);
+
+    // Controls.
+    toggle_button_ = new QPushButton("START SCANNER");
+    toggle_button_->setObjectName("toggle_button");
+    toggle_button_->setFont(segoe(11, true));
+    toggle_button_->setCursor(Qt::PointingHandCursor);
+    toggle_button_->setFlat(true);
+    toggle_button_->setFixedHeight(QFontMetrics(toggle_button_->font()).lineSpacing() * 2 + 8);
+    set_button_colour(accent);
+    QObject::connect(toggle_button_, &QPushButton::clicked, ui_, [this] { toggle_scanner(); });
+    add_padded(main, toggle_button_, 20, 10 + 5, 10 + 5);
+
+    // Hotkey card.
+    QFrame* keys_card = make_card();
+    auto* keys_box = new QVBoxLayout(keys_card);
+    keys_box->setContentsMargins(0, 0, 0, 0);
+    keys_box->setSpacing(0);
+    QLabel* keys_title = make_label("KEYBOARD SHORTCUTS", segoe(9, true), text_secondary, Qt::AlignLeft);
+    auto* title_box = new QVBoxLayout;
+    title_box->setContentsMargins(15, 15, 15, 10);
+    title_box->addWidget(keys_title);
+    keys_box->addLayout(title_box);
+    const QFont key_font = consolas(9, true);
+    const int key_width = QFontMetrics(key_font).horizontalAdvance(QChar('0')) * 8;
+    const char* keys[][2] = {
+        {"F8", "OCR Calibration"}, {"F9", "Toggle Scanner ON/OFF"}, {"F10", "Exit Application"}};
+    for (const auto& key : keys) {
+        auto* row = new QHBoxLayout;
+        row->setContentsMargins(15, 2, 15, 2);
+        row->setSpacing(0);
+        QLabel* key_label = make_label(key[0], key_font, accent, Qt::AlignLeft);
+        key_label->setFixedWidth(key_width);
+        row->addWidget(key_label);
+        row->addWidget(make_label(key[1], segoe(9), text_secondary, Qt::AlignLeft), 1);
+        keys_box->addLayout(row);
+    }
+    keys_box->addSpacing(10);
+    add_padded(main, keys_card, 20, 10, 10);
+
+    // Hint card.
+    QFrame* hint_card = make_card();
+    auto* hint_box = new QVBoxLayout(hint_card);
+    hint_box->setContentsMargins(15, 15, 15, 15);
+    hint_box->addWidget(make_label(
+        "Hover over items in Tarkov to see prices.\nMake sure the game is running in windowed mode.", segoe(9),
+        text_secondary, Qt::AlignHCenter));
+    add_padded(main, hint_card, 20, 10, 10);
+
+    main->addStretch(1);
+
+    // Footer at the bottom edge.
+    QLabel* footer = make_label("Passive Price Scanner - Safe to use", segoe(8), idle_grey, Qt::AlignHCenter);
+    add_padded(main, footer, 0, 10, 10);
+}
+
+void ScannerGUI::set_button_colour(const char* background) {
+    toggle_button_->setStyleSheet(QString("QPushButton { background-color: %1; color: %2; border: none; }"
+                                          "QPushButton:pressed { background-color: %3; color: %2; }")
+                                      .arg(background, text_primary, accent_hover));
+}
+
+QColor ScannerGUI::status_color() const { return static_cast<StatusDot*>(status_dot_)->colour(); }
+
+void ScannerGUI::toggle_scanner() {
+    if (ScannerControl* scanner = scanner_.load()) {
+        // The controller decides and tells the window what to show.
+        scanner->toggle_overlay();
+        return;
+    }
+    _show_running(!is_running_);
+}
+
+void ScannerGUI::start_scanner() {
+    queue([this] { _show_running(true); });
+}
+
+void ScannerGUI::stop_scanner() {
+    queue([this] { _show_running(false); });
+}
+
+void ScannerGUI::_show_running(bool running) {
+    if (!root_) return;
+    is_running_ = running;
+    toggle_button_->setText(running ? "STOP SCANNER" : "START SCANNER");
+    set_button_colour(running ? warning : accent);
+    status_label_->setText(running ? "Running" : "Idle");
+    set_text_colour(status_label_, running ? success : text_secondary);
+    static_cast<StatusDot*>(status_dot_)->set_colour(QColor(running ? success : idle_grey));
+}
+
+void ScannerGUI::update_stats(const std::string& item_name) {
+    queue([this, item_name] {
+        if (!root_) return;
+        ++items_scanned_;
+        last_item_ = item_name;
+        items_value_->setText(QString::number(items_scanned_));
+        last_value_->setText(first_characters(item_name, 30));
+    });
+}
+
+void ScannerGUI::update_ocr_scale() {
+    queue([this] { _update_ocr_scale_internal(); });
+}
+
+void ScannerGUI::_update_ocr_scale_internal() {
+    if (!root_) return;
+    ScannerControl* scanner = scanner_.load();
+    const std::optional<Calibration> now = scanner ? scanner->calibration() : std::nullopt;
+    if (!now) return;
+    ocr_value_->setText(two_decimals(now->game_scale) + "x");
+}
+
+void ScannerGUI::show_calibration_dialog() {
+    queue([this] { _calibration_steps(); });
+}
+
+void ScannerGUI::_calibration_steps() {
+    ScannerControl* scanner = scanner_.load();
+    const std::optional<Calibration> now = scanner ? scanner->calibration() : std::nullopt;
+    if (!now) {
+        message_box(root_, QMessageBox::Critical, "Error", "Scanner not initialized!", QMessageBox::Ok,
+                    QMessageBox::Ok);
+        return;
+    }
+    const QString text = QString(
+                             "Current OCR Settings:\n\n"
+                             "Scan Width: %1px\nScan Height: %2px\nOffset X: %3px\nOffset Y: %4px\n"
+                             "Game Scale: %5x\n\nAuto-detect resolution?")
+                             .arg(now->scan_width)
+                             .arg(now->scan_height)
+                             .arg(now->offset_x)
+                             .arg(now->offset_y)
+                             .arg(two_decimals(now->game_scale));
+    const auto answer = message_box(root_, QMessageBox::Question, "OCR Calibration", text,
+                                    QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+    if (answer == QMessageBox::Yes) {
+        const Calibration detected = scanner->detect_screen_resolution();
+        _update_ocr_scale_internal();
+        message_box(root_, QMessageBox::Information, "Calibration Complete",
+                    QString("Resolution detected:\n%1x%2\nGame Scale: %3x")
+                        .arg(detected.screen_width)
+                        .arg(detected.screen_height)
+                        .arg(two_decimals(detected.game_scale)),
+                    QMessageBox::Ok, QMessageBox::Ok);
+        return;
+    }
+    if (answer != QMessageBox::No) return;  // closed with the window
+
+    QPointer<ScalePrompt> prompt = new ScalePrompt(root_, now->game_scale);
+    int result = 0;
+    if (!exec_dialog(prompt, result)) return;
+    const double value = prompt->value();
+    delete prompt;
+    if (result != QDialog::Accepted) return;
+    scanner->set_game_scale(value);
+    _update_ocr_scale_internal();
+    message_box(root_, QMessageBox::Information, "Calibration Complete",
+                QString("Game Scale set to: %1x").arg(two_decimals(value)), QMessageBox::Ok, QMessageBox::Ok);
+}
+
+void ScannerGUI::show_update_notification(const std::string& new_version) {
+    queue([this, new_version] { _update_steps(new_version); });
+}
+
+void ScannerGUI::_update_steps(const std::string& new_version) {
+    const QString text = QString(
+                             "A new version is available!\n\nCurrent version: %1\nLatest version: %2\n\n"
+                             "Do you want to download the update?")
+                             .arg(QString::fromUtf8(config::VERSION.data(), static_cast<int>(config::VERSION.size())),
+                                  QString::fromStdString(new_version));
+    const auto answer = message_box(root_, QMessageBox::Information, "Update Available", text,
+                                    QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+    if (answer == QMessageBox::Yes) {
+        QDesktopServices::openUrl(QUrl(QString::fromUtf8(config::DOWNLOAD_PAGE_URL.data(),
+                                                         static_cast<int>(config::DOWNLOAD_PAGE_URL.size()))));
+    }
+}
+
+void ScannerGUI::destroy() {
+    queue([this] { delete root_; });
+}
+
+void ScannerGUI::run() {
+    if (!root_) return;
+    root_->show();
+    QEventLoop loop;
+    QObject::connect(root_, &QObject::destroyed, &loop, &QEventLoop::quit);
+    loop.exec();
+}

@@ -1,0 +1,88 @@
+#pragma once
+// The control window: status, counters, the start/stop button, the hotkey
+// legend, and the calibration and update dialogs. Its event loop is the
+// program's UI thread; calls from other threads are queued there in order.
+
+#include <atomic>
+#include <string>
+
+#include <QColor>
+#include <QPointer>
+
+#include "ui/control_window.h"
+
+class QLabel;
+class QObject;
+class QPushButton;
+class QWidget;
+
+class ScannerGUI : public ControlWindow {
+public:
+    // Construct after QApplication exists, on the UI thread.
+    explicit ScannerGUI(ScannerControl* scanner = nullptr);
+    ~ScannerGUI() override;
+    ScannerGUI(const ScannerGUI&) = delete;
+    ScannerGUI& operator=(const ScannerGUI&) = delete;
+
+    QWidget* root() override { return root_; }
+    void set_scanner(ScannerControl* scanner) override { scanner_.store(scanner); }
+    void start_scanner() override;
+    void stop_scanner() override;
+    void show_calibration_dialog() override;
+    void show_update_notification(const std::string& new_version) override;
+    void update_stats(const std::string& item_name) override;
+    void update_ocr_scale() override;
+    void destroy() override;
+    void run() override;
+
+    // The button's action (UI thread): asks the controller, which answers
+    // with start_scanner or stop_scanner; without one the window switches itself.
+    void toggle_scanner();
+
+    // For inspection on the UI thread.
+    bool is_running() const { return is_running_; }
+    int items_scanned() const { return items_scanned_; }
+    const std::string& last_item() const { return last_item_; }
+    QLabel* status_label() const { return status_label_; }
+    QLabel* items_value() const { return items_value_; }
+    QLabel* last_value() const { return last_value_; }
+    QLabel* ocr_value() const { return ocr_value_; }
+    QPushButton* toggle_button() const { return toggle_button_; }
+    QColor status_color() const;
+
+    // Palette.
+    static constexpr const char* bg_dark = "#1e1e1e";
+    static constexpr const char* bg_card = "#2d2d30";
+    static constexpr const char* accent = "#007acc";
+    static constexpr const char* accent_hover = "#005a9e";
+    static constexpr const char* text_primary = "#ffffff";
+    static constexpr const char* text_secondary = "#cccccc";
+    static constexpr const char* success = "#4ec9b0";
+    static constexpr const char* warning = "#ce9178";
+    static constexpr const char* idle_grey = "#666666";
+
+private:
+    void build_layout();
+    void _show_running(bool running);
+    void _update_ocr_scale_internal();
+    void _calibration_steps();
+    void _update_steps(const std::string& new_version);
+    void set_button_colour(const char* background);
+    template <class F>
+    void queue(F&& work);
+
+    std::atomic<ScannerControl*> scanner_;
+    QObject* ui_ = nullptr;  // lives on the UI thread; queued work runs in its thread
+    QPointer<QWidget> root_;
+
+    bool is_running_ = false;
+    int items_scanned_ = 0;
+    std::string last_item_ = "None";
+
+    QWidget* status_dot_ = nullptr;
+    QLabel* status_label_ = nullptr;
+    QLabel* items_value_ = nullptr;
+    QLabel* last_value_ = nullptr;
+    QLabel* ocr_value_ = nullptr;
+    QPushButton* toggle_button_ = nullptr;
+};

@@ -1,0 +1,308 @@
+#include "ui/overlay.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFont>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QScreen>
+#include <QThread>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include "base/config.h"
+
+namespace {
+
+QColor qcolor(const config::Rgb& rgb) { return QColor(rgb[0], rgb[1], rgb[2]); }
+
+// The content area: 1-pixel highlight ring outside a 2-pixel solid border.
+// Tk draws a "solid" border in black; where the window system has a colour
+// key black is the transparent colour, so the ring appears to float.
+class TooltipFrame : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        const QRect r = rect();
+        p.fillRect(r, qcolor(config::HIGHLIGHT_COLOR));
+        p.fillRect(r.adjusted(1, 1, -1, -1), Qt::black);
+        p.fillRect(r.adjusted(3, 3, -3, -3), qcolor(config::BG_COLOR));
+    }
+};
+
+QFont arial(int points, bool bold) {
+    QFont font;
+    font.setFamilies({"Arial", "Liberation Sans", "DejaVu Sans"});
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSize(points);
+    font.setBold(bold);
+    return font;
+}
+
+QLabel* make_label(const std::string& text, const QFont& font, const config::Rgb& colour,
+                   const char* object_name) {
+    auto* label = new QLabel(QString::fromStdString(text));
+    label->setObjectName(object_name);
+    label->setFont(font);
+    label->setTextFormat(Qt::PlainText);
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, qcolor(colour));
+    label->setPalette(pal);
+    return label;
+}
+
+QWidget* make_separator() {
+    auto* line = new QWidget;
+    line->setObjectName("separator");
+    line->setFixedHeight(1);
+    line->setAutoFillBackground(true);
+    QPalette pal = line->palette();
+    pal.setColor(QPalette::Window, qcolor(config::HIGHLIGHT_COLOR));
+    line->setPalette(pal);
+    return line;
+}
+
+void add_separator(QVBoxLayout* rows) {
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(5, 3, 5, 3);
+    row->addWidget(make_separator());
+    rows->addLayout(row);
+}
+
+// A label at the left, a value at the right, the row inset by (side, vertical).
+void add_pair(QVBoxLayout* rows, QLabel* left, QLabel* right, int side, int vertical) {
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(side, vertical, side, vertical);
+    row->setSpacing(10);  // keeps a long name from touching its price
+    left->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    right->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    row->addWidget(left);
+    row->addStretch(1);
+    row->addWidget(right);
+    rows->addLayout(row);
+}
+
+void clear_layout(QLayout* layout) {
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* w = item->widget()) delete w;
+        if (QLayout* child = item->layout()) clear_layout(child);
+        delete item;
+    }
+}
+
+bool on_ui_thread(const QObject* ui) { return QThread::currentThread() == ui->thread(); }
+
+}  // namespace
+
+PriceTooltip::PriceTooltip(QWidget* master) {
+    ui_ = new QObject;
+    if (QCoreApplication* app = QCoreApplication::instance()) ui_->moveToThread(app->thread());
+    if (master) {
+        root_ = master;
+    } else {
+        root_ = new QWidget;
+        owns_root_ = true;
+        root_->hide();
+    }
+    QObject::connect(root_, &QObject::destroyed, ui_, [this] {
+        destroyed_ = true;
+        is_visible_ = false;
+        delete tooltip_;
+        std::lock_guard<std::mutex> lock(root_mutex_);
+        root_destroyed_ = true;
+        root_gone_.notify_all();
+    });
+}
+
+PriceTooltip::~PriceTooltip() {
+    // Meant for the UI thread: pending work queued on ui_ dies with it.
+    delete tooltip_;
+    if (owns_root_) delete root_;
+    delete ui_;
+}
+
+template <class F>
+void PriceTooltip::queue(F&& work) {
+    QMetaObject::invokeMethod(ui_, std::forward<F>(work), Qt::QueuedConnection);
+}
+
+void PriceTooltip::show_price_info(const PriceInfo& info, int x, int y) {
+    queue([this, info, x, y] { _show_price_info_internal(info, x, y); });
+}
+
+void PriceTooltip::hide() {
+    queue([this] {
+        if (tooltip_) {
+            tooltip_->hide();
+            is_visible_ = false;
+        }
+    });
+}
+
+void PriceTooltip::update_position(int x, int y) {
+    queue([this, x, y] {
+        if (is_visible_ && tooltip_) _place(x, y);
+    });
+}
+
+void PriceTooltip::destroy() {
+    queue([this] { _destroy_internal(); });
+}
+
+void PriceTooltip::_destroy_internal() {
+    destroyed_ = true;
+    is_visible_ = false;
+    delete tooltip_;
+    if (owns_root_) delete root_;
+}
+
+void PriceTooltip::run_event_loop() {
+    if (on_ui_thread(ui_)) {
+        if (!root_) return;
+        QEventLoop loop;
+        QObject::connect(root_, &QObject::destroyed, &loop, &QEventLoop::quit);
+        loop.exec();
+        return;
+    }
+    // Another thread cannot run the UI thread's loop: wait for the same end.
+    std::unique_lock<std::mutex> lock(root_mutex_);
+    root_gone_.wait(lock, [this] { return root_destroyed_; });
+}
+
+void PriceTooltip::create_tooltip() {
+    delete tooltip_;
+    // No QWidget parent: an owned window would vanish whenever the control
+    // window is minimized. The root still ends it (see the constructor).
+    auto* window = new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                                          Qt::WindowDoesNotAcceptFocus);
+    window->setObjectName("price_tooltip");
+    window->setAttribute(Qt::WA_ShowWithoutActivating);
+    window->setFocusPolicy(Qt::NoFocus);
+    // On X11 there is no colour key; the whole-window opacity is what remains.
+    window->setWindowOpacity(config::OVERLAY_OPACITY);
+
+    auto* outer = new QVBoxLayout(window);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->setSizeConstraint(QLayout::SetFixedSize);  // the rows decide the size
+
+    auto* frame = new TooltipFrame;
+    frame->setObjectName("frame");
+    outer->addWidget(frame);
+    rows_ = new QVBoxLayout(frame);
+    rows_->setContentsMargins(3, 3, 3, 3);  // ring 1 + border 2
+    rows_->setSpacing(0);
+
+    tooltip_ = window;
+    frame_ = frame;
+    window->hide();
+}
+
+void PriceTooltip::_show_price_info_internal(const PriceInfo& info, int x, int y) {
+    if (destroyed_) return;
+    if (!tooltip_) create_tooltip();
+    clear_layout(rows_);
+
+    const QFont title_font = arial(10, true);
+    const QFont normal_font = arial(9, false);
+    const QFont small_font = arial(8, false);
+
+    const std::string name = info.name.empty() ? "Unknown Item" : info.name;
+    const double flea = info.flea_price.value_or(0.0);
+    const double avg = info.avg_24h.value_or(0.0);
+
+    QLabel* name_label = make_label(name, title_font, config::HIGHLIGHT_COLOR, "name");
+    name_label->setContentsMargins(5, 3, 5, 3);
+    rows_->addWidget(name_label);
+
+    if (!info.short_name.empty() && info.short_name != name) {
+        QLabel* short_label =
+            make_label("(" + info.short_name + ")", small_font, config::TEXT_COLOR, "short_name");
+        short_label->setContentsMargins(5, 0, 5, 0);
+        rows_->addWidget(short_label);
+    }
+
+    add_separator(rows_);
+
+    if (sections_.flea && flea > 0) {
+        add_pair(rows_, make_label("Flea Market:", normal_font, config::FLEA_COLOR, "flea_label"),
+                 make_label(format_price(flea), normal_font, config::TEXT_COLOR, "flea_value"), 5, 2);
+    }
+    if (sections_.avg_24h && avg > 0) {
+        add_pair(rows_, make_label("24h Ø:", small_font, config::TEXT_COLOR, "avg_label"),
+                 make_label(format_price(avg), small_font, config::TEXT_COLOR, "avg_value"), 5, 2);
+    }
+    if (sections_.traders && !info.trader_prices.empty()) {
+        add_separator(rows_);
+        QLabel* heading = make_label("Trader Verkauf:", small_font, config::TRADER_COLOR, "trader_heading");
+        heading->setContentsMargins(5, 0, 5, 0);
+        rows_->addWidget(heading);
+        const std::size_t shown = std::min<std::size_t>(3, info.trader_prices.size());
+        for (std::size_t i = 0; i < shown; ++i) {
+            const TraderPrice& tp = info.trader_prices[i];
+            add_pair(rows_, make_label(tp.trader, small_font, config::TEXT_COLOR, "trader_name"),
+                     make_label(format_price(tp.price.value_or(0.0)), small_font, config::TEXT_COLOR,
+                                "trader_value"),
+                     10, 1);
+        }
+    }
+
+    // The title never shows (no frame) but lets the window system tell which item is up.
+    tooltip_->setWindowTitle(QString::fromStdString(name));
+    _place(x, y);
+    tooltip_->show();
+    is_visible_ = true;
+}
+
+QPoint PriceTooltip::place_for(int x, int y, int w, int h, int sw, int sh) {
+    int left = x + config::TOOLTIP_OFFSET_X;
+    int top = y + config::TOOLTIP_OFFSET_Y;
+    if (left + w > sw) left = x - w - 10;
+    if (top + h > sh) top = y - h - 10;
+    left = std::max(0, std::min(left, sw - w));
+    top = std::max(0, std::min(top, sh - h));
+    return {left, top};
+}
+
+void PriceTooltip::_place(int x, int y) {
+    tooltip_->layout()->activate();
+    // Pointer positions are screen pixels; under display scaling Qt places
+    // windows in device-independent units, so work in pixels and convert.
+    QScreen* primary = QGuiApplication::primaryScreen();
+    const qreal ratio = primary ? primary->devicePixelRatio() : 1.0;
+    const QSize screen = primary ? primary->geometry().size() : QSize(1920, 1080);
+    const QSize size = tooltip_->size();
+    const QPoint px = place_for(x, y, qRound(size.width() * ratio), qRound(size.height() * ratio),
+                                qRound(screen.width() * ratio), qRound(screen.height() * ratio));
+    tooltip_->move(qRound(px.x() / ratio), qRound(px.y() / ratio));
+}
+
+std::string PriceTooltip::format_price(double value) {
+    double whole = std::trunc(value);
+    if (!std::isfinite(whole)) whole = 0;
+    // Beyond 64 bits is no price; clamp rather than overflow.
+    whole = std::clamp(whole, -9.0e18, 9.0e18);
+    const auto n = static_cast<std::int64_t>(whole);
+    std::string digits = std::to_string(n < 0 ? -n : n);
+    std::string out;
+    const std::size_t first = digits.size() % 3 == 0 ? 3 : digits.size() % 3;
+    out.append(digits, 0, first);
+    for (std::size_t i = first; i < digits.size(); i += 3) {
+        out.push_back(',');
+        out.append(digits, i, 3);
+    }
+    if (n < 0) out.insert(out.begin(), '-');
+    out.push_back(' ');
+    out.append(config::CURRENCY_SYMBOL);
+    return out;
+}

@@ -1,0 +1,75 @@
+#pragma once
+// The price tooltip: a small frameless window beside the pointer, on top of
+// the game. Callers on any thread only queue work; the window itself is made,
+// filled, moved and hidden on the UI thread, in the order of the requests.
+
+#include <condition_variable>
+#include <mutex>
+#include <string>
+
+#include <QPoint>
+#include <QPointer>
+
+#include "ui/tooltip.h"
+#include "base/config.h"
+
+class QObject;
+class QWidget;
+class QVBoxLayout;
+
+class PriceTooltip : public Tooltip {
+public:
+    // Without a master the tooltip makes a hidden root of its own.
+    // Construct on the UI thread.
+    explicit PriceTooltip(QWidget* master = nullptr);
+    ~PriceTooltip() override;
+    PriceTooltip(const PriceTooltip&) = delete;
+    PriceTooltip& operator=(const PriceTooltip&) = delete;
+
+    void show_price_info(const PriceInfo& info, int x, int y) override;
+    void hide() override;
+    void update_position(int x, int y) override;
+    void destroy() override;
+    void run_event_loop() override;
+
+    // "1,234,567 ₽": cut toward zero, groups of three.
+    static std::string format_price(double value);
+    // Top-left corner for a w x h window at pointer (x, y) on a sw x sh screen.
+    static QPoint place_for(int x, int y, int w, int h, int sw, int sh);
+
+    // Which optional rows are shown; the settings decide, tests vary them.
+    struct Sections {
+        bool flea = config::SHOW_FLEA_PRICES;
+        bool avg_24h = config::SHOW_AVG_24H;
+        bool traders = config::SHOW_TRADER_PRICES;
+    };
+    void set_sections(const Sections& sections) { sections_ = sections; }
+
+    // For inspection on the UI thread.
+    QWidget* root() const { return root_; }
+    QWidget* tooltip() const { return tooltip_; }
+    QWidget* frame() const { return frame_; }
+    bool is_visible() const { return is_visible_; }
+
+private:
+    void create_tooltip();
+    void _show_price_info_internal(const PriceInfo& info, int x, int y);
+    void _place(int x, int y);
+    void _destroy_internal();
+    template <class F>
+    void queue(F&& work);
+
+    QObject* ui_ = nullptr;  // lives on the UI thread; queued work runs in its thread
+    QPointer<QWidget> root_;
+    bool owns_root_ = false;
+    QPointer<QWidget> tooltip_;
+    QPointer<QWidget> frame_;
+    QVBoxLayout* rows_ = nullptr;
+    bool is_visible_ = false;
+    bool destroyed_ = false;
+    Sections sections_;
+
+    std::mutex root_mutex_;
+    std::condition_variable root_gone_;
+    bool root_destroyed_ = false;
+};

@@ -1,0 +1,52 @@
+# Fails when a source file outside src/platform/ includes an operating-system
+# header, or when a file in one src/ folder includes from a folder its
+# library may not use (ARCHITECTURE.md).
+#   cmake -DSOURCE_DIR=<repository> -P check_layout.cmake
+set(os_headers
+  "X11/" "unistd\\.h" "fcntl\\.h" "dlfcn\\.h" "signal\\.h" "poll\\.h" "sys/" "pthread\\.h"
+  "spawn\\.h" "termios\\.h" "pwd\\.h" "dirent\\.h"
+  "windows\\.h" "winrt/" "roapi\\.h" "winstring\\.h" "winbase\\.h" "winuser\\.h" "wingdi\\.h"
+  "shellapi\\.h" "shlobj\\.h" "objbase\\.h" "combaseapi\\.h" "psapi\\.h" "tlhelp32\\.h" "io\\.h"
+  "direct\\.h" "process\\.h" "conio\\.h" "activation\\.h" "inspectable\\.h")
+list(JOIN os_headers "|" os_pattern)
+
+# Who may include whom, folder by folder.
+set(allowed_base base)
+set(allowed_platform platform base)
+set(allowed_prices prices base platform)
+set(allowed_reading reading base platform)
+set(allowed_ui ui base)
+set(allowed_app app base platform prices reading ui)
+set(rooms base platform prices reading ui app)
+
+set(failures "")
+file(GLOB_RECURSE sources
+  "${SOURCE_DIR}/src/*.h" "${SOURCE_DIR}/src/*.cpp" "${SOURCE_DIR}/tools/*.h" "${SOURCE_DIR}/tools/*.cpp")
+foreach(file ${sources})
+  file(RELATIVE_PATH rel "${SOURCE_DIR}" "${file}")
+  file(STRINGS "${file}" includes REGEX "^[ \t]*#[ \t]*include")
+  foreach(line ${includes})
+    if(NOT rel MATCHES "^src/platform/" AND line MATCHES "<(${os_pattern})")
+      string(APPEND failures "\n  ${rel}: operating-system header outside src/platform/: ${line}")
+    endif()
+    if(rel MATCHES "^src/([a-z0-9_]+)/" )
+      set(room ${CMAKE_MATCH_1})
+      if(line MATCHES "\"([a-z0-9_]+)/[^\"]+\"")
+        set(target ${CMAKE_MATCH_1})
+        list(FIND rooms ${target} is_room)
+        list(FIND allowed_${room} ${target} may)
+        if(is_room GREATER -1 AND may EQUAL -1)
+          string(APPEND failures "\n  ${rel}: ${room}/ may not include from ${target}/: ${line}")
+        endif()
+      endif()
+      if(line MATCHES "\"\\.\\./")
+        string(APPEND failures "\n  ${rel}: include by a relative path: ${line}")
+      endif()
+    endif()
+  endforeach()
+endforeach()
+
+if(failures)
+  message(FATAL_ERROR "Layout check failed:${failures}")
+endif()
+message(STATUS "Layout check: ${CMAKE_CURRENT_LIST_FILE} passed over the sources")

@@ -1,0 +1,321 @@
+#pragma once
+// Doubles for the controller's collaborators and a clock the test drives.
+// Lifecycle calls are written to stdout as "#event" lines, so one capture
+// shows them in order with the controller's own console lines.
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <rapidjson/document.h>
+
+#include "app/main.h"
+#include "app/update_checker.h"
+#include "base/console.h"
+
+inline void mark(const std::string& event) { console::line("#" + event); }
+
+// Virtual time in whole microseconds, so sums of sleeps are exact. Events
+// scheduled at a time run (in order, on the sleeping thread) once a sleep
+// reaches that time.
+class FakeClock : public Clock {
+public:
+    static constexpr double base = 1000.0;
+
+    double now() override {
+        std::lock_guard<std::mutex> g(m_);
+        return base + static_cast<double>(ticks_) / 1e6;
+    }
+    void sleep_for(double seconds) override {
+        advance(seconds);
+        std::this_thread::yield();
+    }
+    // Seconds since the start of the test.
+    double elapsed() {
+        std::lock_guard<std::mutex> g(m_);
+        return static_cast<double>(ticks_) / 1e6;
+    }
+    void at(double t, std::function<void()> action) {
+        std::lock_guard<std::mutex> g(m_);
+        events_.emplace(to_ticks(t), std::move(action));
+    }
+    void advance(double seconds) {
+        long long target;
+        {
+            std::lock_guard<std::mutex> g(m_);
+            target = ticks_ + to_ticks(seconds);
+        }
+        while (true) {
+            std::function<void()> action;
+            {
+                std::lock_guard<std::mutex> g(m_);
+                auto it = events_.begin();
+                if (it == events_.end() || it->first > target) {
+                    ticks_ = target;
+                    return;
+                }
+                ticks_ = std::max(ticks_, it->first);
+                action = std::move(it->second);
+                events_.erase(it);
+            }
+            action();
+        }
+    }
+
+private:
+    static long long to_ticks(double s) { return static_cast<long long>(s * 1e6 + 0.5); }
+    std::mutex m_;
+    long long ticks_ = 0;
+    std::multimap<long long, std::function<void()>> events_;
+};
+
+class FakeStore : public PriceLookup {
+public:
+    explicit FakeStore(std::set<std::string> known) : known_(std::move(known)) { mark("make_price_db"); }
+    void start_auto_update() override { mark("start_auto_update"); }
+    ItemRecord search_item(const std::string& name) const override {
+        if (!known_.count(name)) return nullptr;
+        auto v = std::make_shared<rapidjson::Document>();
+        v->SetObject();
+        v->AddMember("name", rapidjson::Value(name.c_str(), v->GetAllocator()), v->GetAllocator());
+        return v;
+    }
+    PriceInfo get_price_info(const ItemRecord& item) const override {
+        PriceInfo info;
+        info.name = (*item)["name"].GetString();
+        info.short_name = info.name.substr(0, 3);
+        info.flea_price = 12345;
+        return info;
+    }
+    bool names_item(const std::string& text) const override { return known_.count(text) > 0; }
+
+private:
+    std::set<std::string> known_;
+};
+
+class FakeRecognizer : public Recognizer {
+public:
+    struct Call {
+        int x, y;
+        double at;
+    };
+    FakeRecognizer(PriceLookup& store, FakeClock& clock) : store(&store), clock_(clock) { mark("make_recognizer"); }
+
+    std::optional<std::string> recognize_item_at_position(int x, int y) override {
+        calls.push_back({x, y, clock_.elapsed()});
+        ++call_count;
+        if (during) during();
+        if (failure) throw std::runtime_error(*failure);
+        return result;
+    }
+    void detect_screen_resolution() override {
+        width = 2560;
+        height = 1440;
+        scale = 2560.0 / 1920.0;
+    }
+    double get_game_scale() const override { return scale; }
+    void set_game_scale(double s) override { scale = s; }
+    int get_screen_width() const override { return width; }
+    int get_screen_height() const override { return height; }
+
+    double scale = 1.0;
+    int width = 1920, height = 1080;
+
+    PriceLookup* store;
+    std::optional<std::string> result;
+    std::optional<std::string> failure;
+    std::function<void()> during;  // runs inside a recognition (time passing, moves)
+    std::vector<Call> calls;        // read only once the loop has stopped
+    std::atomic<int> call_count{0};  // safe to read while it runs
+
+private:
+    FakeClock& clock_;
+};
+
+class FakeTooltip : public Tooltip {
+public:
+    struct Call {
+        std::string what;  // "show", "hide", "move"
+        int x, y;
+        double at;
+        std::string name;
+    };
+    FakeTooltip(QWidget* master, FakeClock& clock) : master(master), clock_(clock) {
+        mark(master ? "make_tooltip(root)" : "make_tooltip(none)");
+    }
+    void show_price_info(const PriceInfo& info, int x, int y) override {
+        record({"show", x, y, clock_.elapsed(), info.name});
+    }
+    void hide() override {
+        record({"hide", 0, 0, clock_.elapsed(), ""});
+        if (fail_hide) throw std::runtime_error("hide failed");
+    }
+    void update_position(int x, int y) override { record({"move", x, y, clock_.elapsed(), ""}); }
+    void destroy() override {
+        mark("tooltip.destroy");
+        if (fail_destroy) throw std::runtime_error("destroy failed");
+    }
+    void run_event_loop() override {
+        mark("tooltip.run_event_loop");
+        if (event_loop) event_loop();
+    }
+
+    std::vector<Call> snapshot() {
+        std::lock_guard<std::mutex> g(m_);
+        return calls_;
+    }
+    int count(const std::string& what) {
+        int n = 0;
+        for (const auto& c : snapshot()) n += c.what == what;
+        return n;
+    }
+
+    QWidget* master;
+    bool fail_hide = false;
+    bool fail_destroy = false;
+    std::function<void()> event_loop;
+
+private:
+    void record(Call c) {
+        std::lock_guard<std::mutex> g(m_);
+        calls_.push_back(std::move(c));
+    }
+    FakeClock& clock_;
+    std::mutex m_;
+    std::vector<Call> calls_;
+};
+
+class FakeUpdateChecker : public UpdateCheckerControl {
+public:
+    explicit FakeUpdateChecker(ControlWindow* gui) : gui(gui) {
+        mark(gui ? "make_update_checker(gui)" : "make_update_checker(none)");
+    }
+    void start_auto_check() override { mark("start_auto_check"); }
+    void stop() override { mark("update_checker.stop"); }
+    ControlWindow* gui;
+};
+
+class FakeListener : public platform::Listener {
+public:
+    FakeListener(std::string name) : name_(std::move(name)) {}
+    void start() override { mark(name_ + ".start"); }
+    void stop() override {
+        mark(name_ + ".stop");
+        ++stops;
+    }
+    int stops = 0;
+
+private:
+    std::string name_;
+};
+
+// Behaves like the real control window, synchronously.
+class FakeWindow : public ControlWindow {
+public:
+    QWidget* root() override { return root_; }
+    void set_scanner(ScannerControl* s) override {
+        mark(s ? "gui.set_scanner(controller)" : "gui.set_scanner(none)");
+        scanner = s;
+    }
+    void start_scanner() override { mark("gui.start_scanner"); }
+    void stop_scanner() override { mark("gui.stop_scanner"); }
+    // The button, as the real window's toggle_scanner does it.
+    void click() {
+        mark("gui.click");
+        scanner->toggle_overlay();
+    }
+    void show_calibration_dialog() override { mark("gui.show_calibration_dialog"); }
+    void show_update_notification(const std::string&) override {}
+    void update_stats(const std::string& name) override {
+        stats.push_back(name);
+        if (fail_stats) throw std::runtime_error("widget gone");
+    }
+    void update_ocr_scale() override { mark("gui.update_ocr_scale"); }
+    void destroy() override {
+        mark("gui.destroy");
+        if (fail_destroy) throw std::runtime_error("destroy failed");
+    }
+    void run() override {
+        mark("gui.run");
+        if (on_run) on_run();
+    }
+
+    ScannerControl* scanner = nullptr;
+    std::vector<std::string> stats;
+    bool fail_stats = false;
+    bool fail_destroy = false;
+    std::function<void()> on_run;
+
+private:
+    // Never dereferenced: only tells the tooltip factory that a root exists.
+    QWidget* root_ = reinterpret_cast<QWidget*>(&stats);
+};
+
+// Parts wired to the doubles; the raw pointers stay valid while the
+// controller lives.
+struct Doubles {
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+    std::set<std::string> known_items{"Salewa first aid kit", "Bolts"};
+    FakeStore* store = nullptr;
+    FakeRecognizer* recognizer = nullptr;
+    FakeTooltip* tooltip = nullptr;
+    FakeUpdateChecker* update_checker = nullptr;
+    FakeListener* mouse = nullptr;
+    FakeListener* keys = nullptr;
+    platform::PointerCallback on_move;
+    platform::KeyCallback on_key;
+    std::vector<int> ended;
+    int price_update_interval = 0;
+
+    BrimlookParts parts() {
+        BrimlookParts p;
+        p.make_price_db = [this](int update_interval) {
+            price_update_interval = update_interval;
+            auto s = std::make_unique<FakeStore>(known_items);
+            store = s.get();
+            return s;
+        };
+        p.make_recognizer = [this](PriceLookup& db) {
+            auto r = std::make_unique<FakeRecognizer>(db, *clock);
+            recognizer = r.get();
+            return r;
+        };
+        p.make_tooltip = [this](QWidget* master) {
+            auto t = std::make_unique<FakeTooltip>(master, *clock);
+            tooltip = t.get();
+            return t;
+        };
+        p.make_update_checker = [this](ControlWindow* gui) {
+            auto u = std::make_unique<FakeUpdateChecker>(gui);
+            update_checker = u.get();
+            return u;
+        };
+        p.make_pointer_listener = [this](platform::PointerCallback cb) {
+            on_move = std::move(cb);
+            auto l = std::make_unique<FakeListener>("mouse_listener");
+            mouse = l.get();
+            return l;
+        };
+        p.make_key_listener = [this](platform::KeyCallback cb) {
+            on_key = std::move(cb);
+            auto l = std::make_unique<FakeListener>("keyboard_listener");
+            keys = l.get();
+            return l;
+        };
+        p.clock = clock;
+        p.end_process = [this](int status) {
+            mark("end_process(" + std::to_string(status) + ")");
+            ended.push_back(status);
+        };
+        return p;
+    }
+};

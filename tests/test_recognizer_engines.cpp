@@ -1,0 +1,233 @@
+// How the recognizer chooses and uses its OCR engines, with engines handed in:
+// the selection order and its lines, Windows OCR's PNG road and joined lines,
+// and engine failures reported by the reader.
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <opencv2/imgcodecs.hpp>
+
+#include "console_lines.h"
+#include "platform/image/image_screen.h"
+#include "reading/image_recognition_v5_ocr.h"
+
+using testing::internal::CaptureStderr;
+using testing::internal::CaptureStdout;
+using testing::internal::GetCapturedStderr;
+using testing::internal::GetCapturedStdout;
+
+namespace {
+
+// Stands in for Windows.Media.Ocr: answers with fixed lines and keeps the
+// PNG files it was handed.
+struct FakeSystemOcr : platform::SystemOcr {
+    std::vector<std::string> lines;
+    std::string failure;
+    std::vector<std::vector<unsigned char>>* seen = nullptr;
+    std::vector<std::string> read_lines(const std::vector<unsigned char>& png) override {
+        if (seen) seen->push_back(png);
+        if (!failure.empty()) throw std::runtime_error(failure);
+        return lines;
+    }
+};
+
+// A reader that answers with fixed text or fails.
+struct FakeEngine : OcrEngine {
+    std::optional<std::string> text;
+    std::string failure;
+    int reads = 0;
+    std::optional<std::string> read_text(const cv::Mat&) override {
+        ++reads;
+        if (!failure.empty()) throw std::runtime_error(failure);
+        return text;
+    }
+};
+
+struct Made {
+    std::vector<std::string> lines;
+    std::unique_ptr<ItemRecognizerV5> recognizer;
+};
+
+class EngineTest : public ::testing::Test {
+protected:
+    platform::ImageScreen screen{cv::Mat(1080, 1920, CV_8UC3, cv::Scalar(90, 90, 90))};
+
+    Made make(OcrEngines engines) {
+        CaptureStdout();
+        Made m;
+        m.recognizer = std::make_unique<ItemRecognizerV5>(screen, nullptr, std::move(engines));
+        m.lines = lines_of(GetCapturedStdout());
+        return m;
+    }
+};
+
+OcrEngines windows_answering(std::vector<std::string> lines, bool* tesseract_asked,
+                             std::vector<std::vector<unsigned char>>* seen = nullptr) {
+    OcrEngines e;
+    e.windows = [lines, seen] {
+        return std::make_unique<WindowsOCR>([lines, seen] {
+            auto ocr = std::make_unique<FakeSystemOcr>();
+            ocr->lines = lines;
+            ocr->seen = seen;
+            return ocr;
+        });
+    };
+    e.tesseract = [tesseract_asked]() -> std::unique_ptr<OcrEngine> {
+        *tesseract_asked = true;
+        return std::make_unique<FakeEngine>();
+    };
+    return e;
+}
+
+TEST_F(EngineTest, SelectionOrderAndItsLines) {
+    const std::vector<std::string> screen_lines = {"[INFO] Screen Resolution: 1920x1080", "[INFO] Game Scale: 1.00x"};
+    struct Case {
+        const char* label;
+        std::function<OcrEngines(bool*)> engines;
+        std::vector<std::string> lines;  // after the screen lines
+        bool windows, tesseract, tesseract_asked;
+    } cases[] = {
+        {"Windows OCR works: Tesseract is never looked for",
+         [](bool* asked) { return windows_answering({"x"}, asked); },
+         {"[INFO] Windows OCR initialized (en-US)", "[INFO] Windows OCR loaded"}, true, false, false},
+        {"no en-US engine: the warning twice, then Tesseract",
+         [](bool* asked) {
+             OcrEngines e = windows_answering({}, asked);
+             e.windows = [] { return std::make_unique<WindowsOCR>([] { return nullptr; }); };
+             return e;
+         },
+         {"[WARNING] Windows OCR could not be initialized", "[WARNING] Windows OCR could not be initialized",
+          "[INFO] Tesseract OCR is being used"},
+         false, true, true},
+        {"no runtime: its two lines, the warning, then Tesseract",
+         [](bool* asked) {
+             OcrEngines e = windows_answering({}, asked);
+             e.windows = [] {
+                 return std::make_unique<WindowsOCR>(
+                     []() -> std::unique_ptr<platform::SystemOcr> { throw std::runtime_error("class not registered"); });
+             };
+             return e;
+         },
+         {"[ERROR] Windows OCR not available: class not registered", "[INFO] Install: *",
+          "[WARNING] Windows OCR could not be initialized", "[INFO] Tesseract OCR is being used"},
+         false, true, true},
+        {"making the wrapper fails outright",
+         [](bool* asked) {
+             OcrEngines e = windows_answering({}, asked);
+             e.windows = []() -> std::unique_ptr<WindowsOCR> { throw std::runtime_error("no runtime"); };
+             return e;
+         },
+         {"[INFO] Windows OCR not available: no runtime", "[INFO] Tesseract OCR is being used"}, false, true, true},
+        {"neither engine",
+         [](bool* asked) {
+             OcrEngines e = windows_answering({}, asked);
+             e.windows = [] { return std::make_unique<WindowsOCR>([] { return nullptr; }); };
+             e.tesseract = [asked]() -> std::unique_ptr<OcrEngine> {
+                 *asked = true;
+                 throw std::runtime_error("cannot load the English data");
+             };
+             return e;
+         },
+         {"[WARNING] Windows OCR could not be initialized", "[WARNING] Windows OCR could not be initialized",
+          "[WARNING] Tesseract OCR not available: cannot load the English data"},
+         false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        bool asked = false;
+        Made m = make(c.engines(&asked));
+        std::vector<std::string> expected = screen_lines;
+        expected.insert(expected.end(), c.lines.begin(), c.lines.end());
+        ASSERT_EQ(m.lines.size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            const std::string& want = expected[i];
+            if (want.back() == '*')
+                EXPECT_EQ(m.lines[i].rfind(want.substr(0, want.size() - 1), 0), 0u) << m.lines[i];
+            else
+                EXPECT_EQ(m.lines[i], want);
+        }
+        EXPECT_EQ(m.recognizer->use_windows_ocr, c.windows);
+        EXPECT_EQ(m.recognizer->use_tesseract, c.tesseract);
+        EXPECT_EQ(m.recognizer->ocr_available, c.windows || c.tesseract);
+        EXPECT_EQ(m.recognizer->ocr_engine != nullptr, c.windows);
+        EXPECT_EQ(asked, c.tesseract_asked);
+    }
+}
+
+// Windows OCR reads a PNG of the doubled crop in true colours and joins the
+// engine's lines with single spaces.
+TEST_F(EngineTest, WindowsOcrReadsTheDoubledCropAndJoinsLines) {
+    bool asked = false;
+    std::vector<std::vector<unsigned char>> seen;
+    Made m = make(windows_answering({"  Graphics card", "Electronics "}, &asked, &seen));
+    const cv::Mat crop(30, 120, CV_8UC3, cv::Scalar(10, 20, 200));  // blue-green-red: red
+    CaptureStdout();
+    EXPECT_EQ(m.recognizer->extract_tooltip_text_ocr(crop), "Graphics card Electronics");
+    EXPECT_EQ(GetCapturedStdout(), "");
+    ASSERT_EQ(seen.size(), 1u);
+    const cv::Mat decoded = cv::imdecode(seen[0], cv::IMREAD_UNCHANGED);
+    ASSERT_EQ(decoded.size(), cv::Size(240, 60));
+    EXPECT_EQ(decoded.at<cv::Vec3b>(30, 120), cv::Vec3b(10, 20, 200)) << "the file must hold the true colours";
+}
+
+TEST(WindowsOcrLines, JoinAndTrim) {
+    const struct {
+        std::vector<std::string> lines;
+        std::optional<std::string> joined;
+    } cases[] = {
+        {{"Graphics card"}, "Graphics card"},
+        {{"Graphics", "card"}, "Graphics card"},
+        {{" Field med kit "}, "Field med kit"},
+        {{}, std::nullopt},
+        {{"", " "}, std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(WindowsOCR::join_lines(c.lines), c.joined);
+}
+
+TEST_F(EngineTest, EngineFailuresAreReportedAndReadAsNothing) {
+    bool asked = false;
+    OcrEngines failing_windows = windows_answering({}, &asked);
+    failing_windows.windows = [] {
+        return std::make_unique<WindowsOCR>([] {
+            auto ocr = std::make_unique<FakeSystemOcr>();
+            ocr->failure = "the engine is busy";
+            return ocr;
+        });
+    };
+    FakeEngine* tesseract = nullptr;
+    OcrEngines failing_tesseract;
+    failing_tesseract.windows = [] { return std::make_unique<WindowsOCR>([] { return nullptr; }); };
+    failing_tesseract.tesseract = [&tesseract]() -> std::unique_ptr<OcrEngine> {
+        auto e = std::make_unique<FakeEngine>();
+        e->failure = "recognition failed";
+        tesseract = e.get();
+        return e;
+    };
+    const struct {
+        const char* label;
+        OcrEngines engines;
+        const char* line;
+        bool trace;
+    } cases[] = {
+        {"Windows OCR", failing_windows, "[ERROR] OCR Recognition: the engine is busy", false},
+        {"Tesseract", failing_tesseract, "[ERROR] Tesseract OCR: recognition failed", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        Made m = make(c.engines);
+        CaptureStdout();
+        CaptureStderr();
+        EXPECT_FALSE(m.recognizer->extract_tooltip_text_ocr(cv::Mat(30, 120, CV_8UC3, cv::Scalar(20, 20, 20))));
+        const auto lines = lines_of(GetCapturedStdout());
+        const std::string trace = GetCapturedStderr();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0], c.line);
+        EXPECT_EQ(trace.empty(), !c.trace) << trace;
+    }
+    ASSERT_NE(tesseract, nullptr);
+    EXPECT_EQ(tesseract->reads, 1);
+}
+
+}  // namespace
