@@ -12,8 +12,8 @@
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
 
-#include "prices/local_price_db.h"
 #include "base/text_normalize.h"
+#include "prices/local_price_db.h"
 
 namespace {
 
@@ -99,8 +99,8 @@ BENCHMARK(BM_ExactLookup)->Unit(benchmark::kMicrosecond);
 // allows more edits, so more names pass the length filter.
 void BM_MissEveryStep(benchmark::State& state) {
     const LocalPriceDB& db = store();
-    const std::string text = state.range(0) == 0 ? "Qwxz vbnmlk jhgf"
-                                                  : "Zqxj wvkp yyrr ffgh qqtt zzkk vvbb jjxx mmww ppqq llzz kkjj";
+    const std::string text =
+        state.range(0) == 0 ? "Qwxz vbnmlk jhgf" : "Zqxj wvkp yyrr ffgh qqtt zzkk vvbb jjxx mmww ppqq llzz kkjj";
     if (db.search_item(text)) throw std::runtime_error("the miss text found an item");
     for (auto _ : state) benchmark::DoNotOptimize(db.search_item(text));
     state.SetLabel(std::to_string(text.size()) + " characters");

@@ -15,9 +15,9 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "tooltip_render.h"
-#include "reading/image_recognition_v5_ocr.h"
 #include "platform/image/image_screen.h"
+#include "reading/image_recognition_v5_ocr.h"
+#include "tooltip_render.h"
 
 extern char** environ;
 
@@ -68,7 +68,8 @@ void BM_RecognizeFirstAttempt(benchmark::State& state) {
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         auto name = s.recognizer->recognize_item_at_position(kX, kY);
-        recognize_ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        recognize_ms.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         benchmark::DoNotOptimize(name);
     }
 }
@@ -113,15 +114,26 @@ void BM_TesseractCommandLine(benchmark::State& state) {
             break;
         }
         waitpid(pid, nullptr, 0);
-        command_ms[one_thread].push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        command_ms[one_thread].push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         benchmark::DoNotOptimize(text);
     }
     std::remove(image.c_str());
 }
 
 // Single calls, repeated: the median of the repetitions is the figure.
-BENCHMARK(BM_RecognizeFirstAttempt)->Iterations(1)->Repetitions(40)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TesseractCommandLine)->Arg(0)->Arg(1)->Iterations(1)->Repetitions(15)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecognizeFirstAttempt)
+    ->Iterations(1)
+    ->Repetitions(40)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TesseractCommandLine)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Repetitions(15)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

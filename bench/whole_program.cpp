@@ -3,8 +3,8 @@
 // scanning with the pointer still, and peak resident memory.
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -91,12 +91,13 @@ int main() {
     b.wait_for_line("Brimlook started!", 10);
 
     std::vector<double> latencies;
-    std::vector<double> seen;   // until the "✓" line
+    std::vector<double> seen;  // until the "✓" line
     std::vector<double> boxed;  // until the box was found (capture done, OCR next)
     int missed = 0;
     int picked = 0;
     for (const auto& c : cells) {
-        if (c.x < 560 || c.x > 1220 || c.y < 200 || c.y > 880 || (c.col + 3 * c.row) % 5 != 0 || c.name.size() < 20) continue;
+        if (c.x < 560 || c.x > 1220 || c.y < 200 || c.y > 880 || (c.col + 3 * c.row) % 5 != 0 || c.name.size() < 20)
+            continue;
         if (++picked > 10) break;
         const std::size_t from = b.out_lines().size();
         x.glide_pointer(c.x, c.y);
@@ -132,7 +133,8 @@ int main() {
     const double idle_cpu = (cpu_seconds(b.pid()) - cpu0) / 20.0 * 100.0;
     const long rss = peak_rss_kb(b.pid());
     std::size_t threads = 0;
-    for ([[maybe_unused]] const auto& t : fs::directory_iterator("/proc/" + std::to_string(b.pid()) + "/task")) ++threads;
+    for ([[maybe_unused]] const auto& t : fs::directory_iterator("/proc/" + std::to_string(b.pid()) + "/task"))
+        ++threads;
     x.tap_key("F10");
     const auto st = b.wait_exit(15);
     if (const char* log = std::getenv("BRIMLOOK_BENCH_LOG")) {

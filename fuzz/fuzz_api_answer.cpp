@@ -7,9 +7,9 @@
 #include <stdexcept>
 #include <string>
 
+#include "base/text_normalize.h"
 #include "fuzz_support.h"
 #include "prices/local_price_db.h"
-#include "base/text_normalize.h"
 
 namespace {
 LocalPriceDB* db = nullptr;
@@ -20,8 +20,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::silence_stdout();
     // Never saved or downloaded: the store only applies answers.
     db = LocalPriceDB::unloaded("http://127.0.0.1:9/graphql", "/nonexistent/price_database.json").release();
-    const auto applied = db->apply_api_answer(
-        R"({"data":{"items":[{"id":"a1","name":"Known Item","shortName":"KI","sellFor":[]}]}})");
+    const auto applied =
+        db->apply_api_answer(R"({"data":{"items":[{"id":"a1","name":"Known Item","shortName":"KI","sellFor":[]}]}})");
     if (!applied || *applied != 1) std::abort();
     before_count = db->item_count();
     return 0;

@@ -9,10 +9,10 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
-#include "fuzz_support.h"
-#include "reading/image_recognition_v5_ocr.h"
-#include "prices/local_price_db.h"
 #include "base/text_normalize.h"
+#include "fuzz_support.h"
+#include "prices/local_price_db.h"
+#include "reading/image_recognition_v5_ocr.h"
 
 namespace {
 LocalPriceDB* db = nullptr;

@@ -31,13 +31,12 @@ inline std::string read_file(const std::string& path) {
 }
 
 // A finding of a broken property: abort so libFuzzer keeps the input.
-#define FUZZ_CHECK(cond)                                                          \
-    do {                                                                          \
-        if (!(cond)) {                                                            \
-            std::fprintf(stderr, "property failed: %s (%s:%d)\n", #cond, __FILE__, \
-                         __LINE__);                                               \
-            std::abort();                                                         \
-        }                                                                         \
+#define FUZZ_CHECK(cond)                                                                      \
+    do {                                                                                      \
+        if (!(cond)) {                                                                        \
+            std::fprintf(stderr, "property failed: %s (%s:%d)\n", #cond, __FILE__, __LINE__); \
+            std::abort();                                                                     \
+        }                                                                                     \
     } while (0)
 
 }  // namespace fuzz

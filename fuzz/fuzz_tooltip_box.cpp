@@ -10,8 +10,8 @@
 #include <opencv2/imgproc.hpp>
 
 #include "fuzz_support.h"
-#include "reading/image_recognition_v5_ocr.h"
 #include "platform/image/image_screen.h"
+#include "reading/image_recognition_v5_ocr.h"
 
 namespace {
 std::unique_ptr<platform::ImageScreen> screen;

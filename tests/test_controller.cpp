@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "controller_doubles.h"
 #include "app/main.h"
+#include "controller_doubles.h"
 
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
@@ -106,12 +106,9 @@ TEST(KeyName, SymbolicNameElseTextWithoutQuotes) {
         platform::KeyEvent key;
         std::string expected;
     } cases[] = {
-        {named("f9"), "f9"},
-        {{std::string("f10"), "x"}, "f10"},  // the name wins over the text
-        {text("a"), "a"},
-        {text("'a'"), "a"},
-        {text("'"), ""},
-        {{std::string(""), "'b'"}, "b"},  // an empty name counts as none
+        {named("f9"), "f9"}, {{std::string("f10"), "x"}, "f10"},  // the name wins over the text
+        {text("a"), "a"},    {text("'a'"), "a"},
+        {text("'"), ""},     {{std::string(""), "'b'"}, "b"},  // an empty name counts as none
         {text("ö"), "ö"},
     };
     for (const auto& c : cases) EXPECT_EQ(key_name(c.key), c.expected) << c.key.text;
@@ -255,8 +252,7 @@ TEST(StartStop, StartAgainAfterStopScansAgain) {
     for (int round = 0; round < 3; ++round) {
         rig.controller->start();
         rig.d.on_move(300 + round * 100, 200);  // a new rest each round
-        ASSERT_TRUE(eventually([&] { return rig.d.recognizer->call_count == round + 1; }))
-            << "round " << round;
+        ASSERT_TRUE(eventually([&] { return rig.d.recognizer->call_count == round + 1; })) << "round " << round;
         rig.controller->stop();
     }
 }
@@ -323,9 +319,8 @@ TEST(Entry, BannerWarningAndWiringInOrder) {
         EXPECT_EQ(status, 0);
         EXPECT_EQ(d.ended, std::vector<int>{0});
         EXPECT_NE(linked_during_run, nullptr);
-        const std::string expected = banner + (c.warns ? warning : "") + "#make_control_window\n" +
-                                     startup_lines + "#make_tooltip(root)\n#make_update_checker(gui)\n" +
-                                     startup_tail +
+        const std::string expected = banner + (c.warns ? warning : "") + "#make_control_window\n" + startup_lines +
+                                     "#make_tooltip(root)\n#make_update_checker(gui)\n" + startup_tail +
                                      "#gui.set_scanner(controller)\n#gui.update_ocr_scale\n#gui.run\n"
                                      // the window was closed: the same tear-down as F10, quietly
                                      "#update_checker.stop\n#mouse_listener.stop\n#keyboard_listener.stop\n"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "controller_doubles.h"
 #include "app/main.h"
+#include "controller_doubles.h"
 
 using testing::internal::CaptureStderr;
 using testing::internal::CaptureStdout;

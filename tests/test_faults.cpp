@@ -24,9 +24,9 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include "app/update_checker.h"
 #include "console_lines.h"
 #include "price_db_fixture.h"
-#include "app/update_checker.h"
 
 namespace fs = std::filesystem;
 using testing::internal::CaptureStdout;
@@ -318,9 +318,7 @@ private:
         const Mode mode = mode_;
         const std::string body = body_;
         switch (mode) {
-            case Mode::Good:
-                res.set_content(body, "application/json; charset=utf-8");
-                break;
+            case Mode::Good: res.set_content(body, "application/json; charset=utf-8"); break;
             case Mode::CutMidBody: {
                 auto shared = std::make_shared<std::string>(body);
                 res.set_content_provider(shared->size(), "application/json; charset=utf-8",
@@ -336,9 +334,7 @@ private:
                 stream(res, R"({"data":{"items":[)", R"({"id":"x","name":"Filler","shortName":"F"},)",
                        R"({"id":"y","name":"Last"}]}})", "application/json; charset=utf-8");
                 break;
-            case Mode::Silent:
-                cv_.wait(lock, [this] { return stopping_; });
-                break;
+            case Mode::Silent: cv_.wait(lock, [this] { return stopping_; }); break;
         }
     }
 

@@ -16,9 +16,9 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QLineEdit>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -26,9 +26,9 @@
 #include <QUrl>
 
 #include "base/config.h"
+#include "qt_test_main.h"
 #include "reading/scan_area.h"
 #include "ui/gui.h"
-#include "qt_test_main.h"
 
 // Catches the browser request instead of starting a browser.
 class UrlCatcher : public QObject {
@@ -304,20 +304,19 @@ TEST_F(GuiTest, CalibrationShowsFiguresAndAutoDetectsOnYes) {
     for (const auto& c : cases) {
         scanner.scale = c.scale;
         scanner.detections = 0;
-        run_dialogs(
-            {[&](QWidget* box) {
-                 EXPECT_EQ(box->windowTitle(), "OCR Calibration");
-                 EXPECT_EQ(text_of(box), c.text);
-                 if (c.scale == 1.0) save_shot(box, "calibration_dialog.png");
-                 click(box, QMessageBox::Yes);
-             },
-             [&](QWidget* box) {
-                 EXPECT_EQ(box->windowTitle(), "Calibration Complete");
-                 EXPECT_EQ(text_of(box), "Resolution detected:\n2560x1440\nGame Scale: 1.33x");
-                 EXPECT_EQ(gui.ocr_value()->text(), "1.33x");  // refreshed before the box
-                 click(box, QMessageBox::Ok);
-             }},
-            [&] { gui.show_calibration_dialog(); });
+        run_dialogs({[&](QWidget* box) {
+                         EXPECT_EQ(box->windowTitle(), "OCR Calibration");
+                         EXPECT_EQ(text_of(box), c.text);
+                         if (c.scale == 1.0) save_shot(box, "calibration_dialog.png");
+                         click(box, QMessageBox::Yes);
+                     },
+                     [&](QWidget* box) {
+                         EXPECT_EQ(box->windowTitle(), "Calibration Complete");
+                         EXPECT_EQ(text_of(box), "Resolution detected:\n2560x1440\nGame Scale: 1.33x");
+                         EXPECT_EQ(gui.ocr_value()->text(), "1.33x");  // refreshed before the box
+                         click(box, QMessageBox::Ok);
+                     }},
+                    [&] { gui.show_calibration_dialog(); });
         EXPECT_EQ(scanner.detections, 1);
     }
 }
@@ -367,9 +366,9 @@ TEST_F(GuiTest, ManualCalibrationRefusesOutOfRangeAndSetsTheScale) {
                  [&](QWidget* dialog) { qobject_cast<QDialog*>(dialog)->reject(); }},
                 [&] { gui.show_calibration_dialog(); });
     EXPECT_EQ(scanner.scale, 0.75);
-    run_dialogs({[&](QWidget* box) { click(box, QMessageBox::Yes); },
-                 [&](QWidget* box) { click(box, QMessageBox::Ok); }},
-                [&] { gui.show_calibration_dialog(); });
+    run_dialogs(
+        {[&](QWidget* box) { click(box, QMessageBox::Yes); }, [&](QWidget* box) { click(box, QMessageBox::Ok); }},
+        [&] { gui.show_calibration_dialog(); });
     EXPECT_EQ(scanner.scale, 2560.0 / 1920.0);
     EXPECT_EQ(gui.ocr_value()->text(), "1.33x");
 }
@@ -403,9 +402,8 @@ TEST_F(GuiTest, UpdatePromptOpensTheDownloadPageOnYesOnly) {
     };
     run_dialogs({prompt(QMessageBox::No)}, [&] { gui.show_update_notification("1.0.6"); });
     EXPECT_TRUE(browser.opened.empty());
-    run_dialogs({prompt(QMessageBox::Yes)}, [&] {
-        std::thread([this] { gui.show_update_notification("1.0.6"); }).join();
-    });
+    run_dialogs({prompt(QMessageBox::Yes)},
+                [&] { std::thread([this] { gui.show_update_notification("1.0.6"); }).join(); });
     ASSERT_EQ(browser.opened.size(), 1u);
     EXPECT_EQ(browser.opened[0], QUrl(QString::fromUtf8(config::DOWNLOAD_PAGE_URL.data())));
 }

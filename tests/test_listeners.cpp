@@ -17,8 +17,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "controller_doubles.h"
 #include "app/main.h"
+#include "controller_doubles.h"
 #include "platform/platform.h"
 #include "xvfb.h"
 

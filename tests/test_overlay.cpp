@@ -25,8 +25,8 @@
 #include <rapidjson/document.h>
 
 #include "base/config.h"
-#include "ui/overlay.h"
 #include "qt_test_main.h"
+#include "ui/overlay.h"
 
 namespace {
 
@@ -139,7 +139,8 @@ protected:
 };
 
 TEST_F(TooltipTest, RowsForEachKindOfPriceInfo) {
-    const PriceInfo five{"Five", "5",
+    const PriceInfo five{"Five",
+                         "5",
                          100,
                          200,
                          {{"Prapor", 5}, {"Therapist", 400}, {"Skier", 3}, {"Peacekeeper", 900}, {"Ragman", 1000}}};
@@ -151,7 +152,8 @@ TEST_F(TooltipTest, RowsForEachKindOfPriceInfo) {
         {"zeros and no traders: name, short name, one separator",
          {"Salewa first aid kit", "Salewa", 0, 0, {}},
          {"Salewa first aid kit", "(Salewa)", "---"}},
-        {"null prices count as 0", {"Salewa first aid kit", "Salewa", std::nullopt, std::nullopt, {}},
+        {"null prices count as 0",
+         {"Salewa first aid kit", "Salewa", std::nullopt, std::nullopt, {}},
          {"Salewa first aid kit", "(Salewa)", "---"}},
         {"short name equal to the name is left out", {"Scav Vest", "Scav Vest", 0, 0, {}}, {"Scav Vest", "---"}},
         {"no name at all", {"", "", 0, 0, {}}, {"Unknown Item", "---"}},
@@ -161,7 +163,8 @@ TEST_F(TooltipTest, RowsForEachKindOfPriceInfo) {
           "Therapist|400 ₽", "Skier|3 ₽"}},
         {"a null trader price shows as 0",
          {"Dollars", "USD", 229, 236, {{"Prapor", std::nullopt}}},
-         {"Dollars", "(USD)", "---", "Flea Market:|236 ₽", "24h Ø:|229 ₽", "---", "Trader Verkauf:", "Prapor|0 ₽"}},
+         {"Dollars", "(USD)", "---", "Flea Market:|236 ₽", "24h Ø:|229 ₽", "---",
+          "Trader Verkauf:", "Prapor|0 ₽"}},
     };
     for (const auto& c : cases) {
         show(c.info);
@@ -197,8 +200,7 @@ TEST_F(TooltipTest, RealItemWithThreeTradersLooksRight) {
 
     // Every row is as wide as the window, less its own side space.
     QWidget* window = tip.tooltip();
-    for (QLabel* label : frame->findChildren<QLabel*>("name"))
-        EXPECT_EQ(label->width(), window->width() - 2 * 3);
+    for (QLabel* label : frame->findChildren<QLabel*>("name")) EXPECT_EQ(label->width(), window->width() - 2 * 3);
     auto* flea_value = frame->findChild<QLabel*>("flea_value");
     EXPECT_EQ(flea_value->geometry().right(), window->width() - 1 - 3 - 5);  // right-aligned in its row
 

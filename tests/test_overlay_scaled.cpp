@@ -10,8 +10,8 @@
 #include <QScreen>
 #include <QWidget>
 
-#include "ui/overlay.h"
 #include "qt_test_main.h"
+#include "ui/overlay.h"
 
 namespace {
 

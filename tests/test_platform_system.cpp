@@ -55,10 +55,8 @@ TEST(Files, FailuresSayWhy) {
         const char* says;
     } cases[] = {
         {"creating a file that exists", [&] { platform::create_new_file(taken); }, "cannot create"},
-        {"creating in a missing folder", [&] { platform::create_new_file(dir.file("no/such/file")); },
-         "cannot create"},
-        {"replacing from a missing file", [&] { platform::replace_file(dir.file("absent"), taken); },
-         "cannot replace"},
+        {"creating in a missing folder", [&] { platform::create_new_file(dir.file("no/such/file")); }, "cannot create"},
+        {"replacing from a missing file", [&] { platform::replace_file(dir.file("absent"), taken); }, "cannot replace"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -74,8 +72,8 @@ TEST(Files, FailuresSayWhy) {
 }
 
 TEST(Process, SiblingProgramGetsItsArgumentsAndGivesItsStatus) {
-    const std::vector<std::string> args = {kEchoFlag, "plain", "two words", "", "quote\"inside",
-                                           "back\\slash\\", "Grüne Tüte"};
+    const std::vector<std::string> args = {kEchoFlag,       "plain",         "two words", "",
+                                           "quote\"inside", "back\\slash\\", "Grüne Tüte"};
     ScratchDir dir;
     const std::string out = dir.file("out.txt");
     std::vector<std::string> with_out = args;

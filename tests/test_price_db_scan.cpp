@@ -52,10 +52,9 @@ TEST(PriceDbScan, FetchThenLookup) {
     const std::string file = read_text(db);
 
     const std::pair<std::string, std::string> lookups[] = {
-        {"Field Med Kit",
-         R"({"query":"Field Med Kit","item":{"id":"fmk","name":"Field med kit","shortName":"FMK"},)"
-         R"("price":{"name":"Field med kit","short_name":"FMK","avg_24h":1200,"flea_price":1100,)"
-         R"("trader_prices":[{"trader":"Therapist","price":500},{"trader":"Jaeger","price":null}]}})"},
+        {"Field Med Kit", R"({"query":"Field Med Kit","item":{"id":"fmk","name":"Field med kit","shortName":"FMK"},)"
+                          R"("price":{"name":"Field med kit","short_name":"FMK","avg_24h":1200,"flea_price":1100,)"
+                          R"("trader_prices":[{"trader":"Therapist","price":500},{"trader":"Jaeger","price":null}]}})"},
         {"Nameless",
          R"({"query":"Nameless","item":{"id":"anon","name":null,"shortName":"Nameless"},)"
          R"("price":{"name":"Unknown","short_name":"Nameless","avg_24h":0,"flea_price":0,"trader_prices":[]}})"},

@@ -3,8 +3,8 @@
 
 #include <rapidjson/document.h>
 
-#include "price_db_fixture.h"
 #include "base/text_normalize.h"
+#include "price_db_fixture.h"
 
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
@@ -59,30 +59,30 @@ protected:
 
 TEST_F(PriceDbSearch, SearchItem) {
     const std::pair<const char*, const char*> cases[] = {
-        {"Field Med Kit ", "fmk"},         // other case, trailing space
-        {"fmk", "fmk"},                    // short name
-        {"field med kit extra", "fmk"},    // stored name inside the text, 3 common words
-        {"pack", "sug"},                   // not "backpack": no common word
+        {"Field Med Kit ", "fmk"},  // other case, trailing space
+        {"fmk", "fmk"},  // short name
+        {"field med kit extra", "fmk"},  // stored name inside the text, 3 common words
+        {"pack", "sug"},  // not "backpack": no common word
         {"backpack", "bp"},
-        {"m4a1", "sight"},                 // the later item under a shared short name
+        {"m4a1", "sight"},  // the later item under a shared short name
         {"", ""},
         {"   ", ""},
         {"zzzz", ""},
-        {"GRÜNE TÜTE", "gru"},             // Unicode lower-casing
+        {"GRÜNE TÜTE", "gru"},  // Unicode lower-casing
         // An item's own name beats another's equal short name, which holds the key.
         {"Balaclava", "bala"},
         {"Balaclava (White)", "white"},
         // Readings lose ".", "/", "'" ... in cleaning: compared with names cleaned alike.
         {"Colt M4A1 556x45 assault rifle", "colt"},
         {"Bottle of water (06L)", "water"},
-        {"Gas mask G.P-5", "gp5a"},        // both gas masks clean alike: the first wins
-        {"Gas mask GP-5", "gp5b"},         // an exact key still comes first
+        {"Gas mask G.P-5", "gp5a"},  // both gas masks clean alike: the first wins
+        {"Gas mask GP-5", "gp5b"},  // an exact key still comes first
         // One OCR slip per 10 characters finds the nearest full name.
         {"545x39mm PP gs ammo pack (120 pes)", "pp"},
         {"Fiald med kit", "fmk"},
-        {"Iskra ration pank", "iskra"},    // as near to "park": the first wins
-        {"Fiald mad kot", ""},             // three slips in 13 characters
-        {"Sugxr", ""},                     // too short to guess
+        {"Iskra ration pank", "iskra"},  // as near to "park": the first wins
+        {"Fiald mad kot", ""},  // three slips in 13 characters
+        {"Sugxr", ""},  // too short to guess
     };
     for (const auto& [query, id] : cases) {
         EXPECT_EQ(id_of(db_->search_item(query)), id) << "query '" << query << "'";

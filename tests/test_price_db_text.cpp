@@ -10,12 +10,14 @@ TEST(PriceDbText, CleanOcrText) {
         {"- Graphics card\nsecond line", "Graphics card"},
         {"  XR-74N \t  carbine  ", "XR-74N carbine"},
         {"}]-- Item name --", "Item name"},
-        {"#)Item", ")Item"},             // the leading run is cut before symbols go
-        {"Item - -", "Item -"},        // "-" goes before the spaces, once
+        {"#)Item", ")Item"},  // the leading run is cut before symbols go
+        {"Item - -", "Item -"},  // "-" goes before the spaces, once
         {"- - Item", "Item"},
-        {"-\xc2\xa0-Item", "Item"},      // no-break space is whitespace
-        {"a\xe2\x80\x83\xc2\xa0" "b", "a b"},
-        {"_item_", "_item_"},            // "_" is a word character
+        {"-\xc2\xa0-Item", "Item"},  // no-break space is whitespace
+        {"a\xe2\x80\x83\xc2\xa0"
+         "b",
+         "a b"},
+        {"_item_", "_item_"},  // "_" is a word character
         {"Colt M4A1 5.56x45 assault rifle", "Colt M4A1 556x45 assault rifle"},
         {"Can't, won't / +plus", "Cant wont plus"},
         {"Ключ от комнаты №3", "Ключ от комнаты 3"},

@@ -4,10 +4,10 @@
 
 #include <algorithm>
 #include <chrono>
-#include <optional>
-#include <sstream>
 #include <cmath>
+#include <optional>
 #include <regex>
+#include <sstream>
 #include <thread>
 
 #include "console_lines.h"
@@ -101,10 +101,9 @@ TEST(PriceDbUpdate, SendsOneAnonymousQueryAskingForCompression) {
     GetCapturedStdout();
     EXPECT_EQ(server.last_header("Content-Type"), "application/json");
     EXPECT_NE(server.last_header("Accept-Encoding").find("gzip"), std::string::npos);
-    EXPECT_EQ(server.last_body(),
-              R"({"query":"{ items { id name shortName basePrice avg24hPrice lastLowPrice updated )"
-              R"(sellFor { vendor { name } price currency priceRUB } )"
-              R"(buyFor { vendor { name } price currency priceRUB } } }"})");
+    EXPECT_EQ(server.last_body(), R"({"query":"{ items { id name shortName basePrice avg24hPrice lastLowPrice updated )"
+                                  R"(sellFor { vendor { name } price currency priceRUB } )"
+                                  R"(buyFor { vendor { name } price currency priceRUB } } }"})");
 }
 
 TEST(PriceDbUpdate, RebuildKeepsFirstPlaceAndLastItem) {
@@ -114,11 +113,10 @@ TEST(PriceDbUpdate, RebuildKeepsFirstPlaceAndLastItem) {
     auto db = downloaded_store(server, dir.file("db.json"));
     GetCapturedStdout();
     // "scav vest" once; "twin item" at the place of the first twin, holding the second.
-    EXPECT_EQ(db->name_keys(), (std::vector<std::string>{"field med kit", "fmk", "backpack", "bp", "pack of sugar",
-                                                         "sugar", "scav vest", "twin item", "t1", "grüne tüte",
-                                                         "tüte", "t2", "nameless"}));
-    EXPECT_EQ(db->id_keys(),
-              (std::vector<std::string>{"fmk", "bp", "sug", "vest", "dup1", "gru", "dup2", "anon"}));
+    EXPECT_EQ(db->name_keys(),
+              (std::vector<std::string>{"field med kit", "fmk", "backpack", "bp", "pack of sugar", "sugar", "scav vest",
+                                        "twin item", "t1", "grüne tüte", "tüte", "t2", "nameless"}));
+    EXPECT_EQ(db->id_keys(), (std::vector<std::string>{"fmk", "bp", "sug", "vest", "dup1", "gru", "dup2", "anon"}));
     EXPECT_EQ(db->item_count(), 8u);
     ASSERT_NE(db->item_by_name("twin item"), nullptr);
     EXPECT_STREQ((*db->item_by_name("twin item"))["id"].GetString(), "dup2");
@@ -155,21 +153,28 @@ TEST(PriceDbUpdate, CacheFileFormat) {
         "      ],\n"
         "      \"buyFor\": []\n"
         "    }";
-    const std::string expected_head = "{\n"
-                                      "  \"items_by_name\": {\n"
-                                      "    \"grüne tüte \\\"xl\\\"\": " + record + ",\n"
-                                      "    \"gt\": " + record + "\n"
-                                      "  },\n"
-                                      "  \"items_by_id\": {\n"
-                                      "    \"g1\": " + record + ",\n"
-                                      "    \"e\": {\n"
-                                      "      \"id\": \"e\",\n"
-                                      "      \"name\": \"\",\n"
-                                      "      \"shortName\": \"\",\n"
-                                      "      \"sellFor\": {}\n"
-                                      "    }\n"
-                                      "  },\n"
-                                      "  \"last_update\": ";
+    const std::string expected_head =
+        "{\n"
+        "  \"items_by_name\": {\n"
+        "    \"grüne tüte \\\"xl\\\"\": " +
+        record +
+        ",\n"
+        "    \"gt\": " +
+        record +
+        "\n"
+        "  },\n"
+        "  \"items_by_id\": {\n"
+        "    \"g1\": " +
+        record +
+        ",\n"
+        "    \"e\": {\n"
+        "      \"id\": \"e\",\n"
+        "      \"name\": \"\",\n"
+        "      \"shortName\": \"\",\n"
+        "      \"sellFor\": {}\n"
+        "    }\n"
+        "  },\n"
+        "  \"last_update\": ";
     const std::string file = read_text(db_file);
     ASSERT_EQ(file.substr(0, expected_head.size()), expected_head);
     std::smatch m;
@@ -182,9 +187,9 @@ TEST(PriceDbUpdate, CacheFileFormat) {
     CaptureStdout();
     ASSERT_TRUE(db->update_database());
     GetCapturedStdout();
-    EXPECT_TRUE(std::regex_match(read_text(db_file),
-                                 std::regex(R"(\{\n  "items_by_name": \{\},\n  "items_by_id": \{\},\n)"
-                                            R"(  "last_update": [0-9.]+\n\})")));
+    EXPECT_TRUE(
+        std::regex_match(read_text(db_file), std::regex(R"(\{\n  "items_by_name": \{\},\n  "items_by_id": \{\},\n)"
+                                                        R"(  "last_update": [0-9.]+\n\})")));
 }
 
 TEST(PriceDbUpdate, FailedSaveStillCountsTheDownload) {
@@ -219,18 +224,24 @@ TEST(PriceDbUpdate, ConstructionLoadsOrDownloads) {
     };
     const Case cases[] = {
         {"missing", std::nullopt, 1, with({"[INFO] No local database found - loading all items..."}, download), 8},
-        {"fresh", tiny_cache(now), 0,
-         {"[INFO] Loading local price database...", "[INFO] 1 items loaded (age: 0 minutes)"}, 1},
-        {"5 minutes old", tiny_cache(now - 300), 0,
-         {"[INFO] Loading local price database...", "[INFO] 1 items loaded (age: 5 minutes)"}, 1},
+        {"fresh",
+         tiny_cache(now),
+         0,
+         {"[INFO] Loading local price database...", "[INFO] 1 items loaded (age: 0 minutes)"},
+         1},
+        {"5 minutes old",
+         tiny_cache(now - 300),
+         0,
+         {"[INFO] Loading local price database...", "[INFO] 1 items loaded (age: 5 minutes)"},
+         1},
         {"11 minutes old", tiny_cache(now - 660), 1,
          with({"[INFO] Loading local price database...", "[INFO] 1 items loaded (age: 11 minutes)",
                "[INFO] Database outdated - starting update..."},
               download),
          8},
         {"no members", std::string("{}"), 1,
-         with({"[INFO] Loading local price database...", "[INFO] 0 items loaded (age: " +
-                                                             std::to_string(std::llround(now / 60)) + " minutes)",
+         with({"[INFO] Loading local price database...",
+               "[INFO] 0 items loaded (age: " + std::to_string(std::llround(now / 60)) + " minutes)",
                "[INFO] Database outdated - starting update..."},
               download),
          8},

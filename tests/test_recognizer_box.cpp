@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
-#include "reading/image_recognition_v5_ocr.h"
 #include "platform/image/image_screen.h"
+#include "reading/image_recognition_v5_ocr.h"
 
 namespace {
 
@@ -114,7 +114,7 @@ TEST_F(BoxFinderTest, KeepsTheMarginInsideTheImage) {
 
 TEST_F(BoxFinderTest, PrefersTheLargestAndKeepsTheFirstOfEqualAreas) {
     cv::Mat image = capture(800, 200);
-    box(image, 300, 60, 200, 20);   // area 4000
+    box(image, 300, 60, 200, 20);  // area 4000
     box(image, 350, 110, 120, 40);  // area 4800: wins wherever it comes in the order
     auto crop = find(image);
     ASSERT_TRUE(crop);
@@ -122,14 +122,16 @@ TEST_F(BoxFinderTest, PrefersTheLargestAndKeepsTheFirstOfEqualAreas) {
 
     // Equal areas, told apart by shape: the one the contour search finds first stays.
     image = capture(800, 200);
-    box(image, 300, 60, 200, 20);   // 200 x 20
+    box(image, 300, 60, 200, 20);  // 200 x 20
     box(image, 350, 110, 100, 40);  // 100 x 40
     cv::Mat dark;
-    cv::threshold([&] {
-        cv::Mat g;
-        cv::cvtColor(image, g, cv::COLOR_BGR2GRAY);
-        return g;
-    }(), dark, 40, 255, cv::THRESH_BINARY_INV);
+    cv::threshold(
+        [&] {
+            cv::Mat g;
+            cv::cvtColor(image, g, cv::COLOR_BGR2GRAY);
+            return g;
+        }(),
+        dark, 40, 255, cv::THRESH_BINARY_INV);
     std::vector<std::vector<cv::Point>> contours;
     cv::findContours(dark, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
     ASSERT_EQ(contours.size(), 2u);
@@ -146,12 +148,9 @@ TEST_F(BoxFinderTest, DarkMeansGreyAtMost40InBlueGreenRedOrder) {
         const char* why;
     };
     const Case cases[] = {
-        {{40, 40, 40}, true, "grey 40"},
-        {{41, 41, 41}, false, "grey 41"},
-        {{255, 0, 0}, true, "pure blue: grey 29"},
-        {{0, 0, 255}, false, "pure red: grey 76"},
-        {{0, 68, 0}, true, "green 68: grey 40"},
-        {{0, 70, 0}, false, "green 70: grey 41"},
+        {{40, 40, 40}, true, "grey 40"},           {{41, 41, 41}, false, "grey 41"},
+        {{255, 0, 0}, true, "pure blue: grey 29"}, {{0, 0, 255}, false, "pure red: grey 76"},
+        {{0, 68, 0}, true, "green 68: grey 40"},   {{0, 70, 0}, false, "green 70: grey 41"},
     };
     for (const auto& c : cases) {
         cv::Mat image = capture(600, 80);

@@ -91,7 +91,10 @@ TEST_F(EngineTest, SelectionOrderAndItsLines) {
     } cases[] = {
         {"Windows OCR works: Tesseract is never looked for",
          [](bool* asked) { return windows_answering({"x"}, asked); },
-         {"[INFO] Windows OCR initialized (en-US)", "[INFO] Windows OCR loaded"}, true, false, false},
+         {"[INFO] Windows OCR initialized (en-US)", "[INFO] Windows OCR loaded"},
+         true,
+         false,
+         false},
         {"no en-US engine: the warning twice, then Tesseract",
          [](bool* asked) {
              OcrEngines e = windows_answering({}, asked);
@@ -100,26 +103,34 @@ TEST_F(EngineTest, SelectionOrderAndItsLines) {
          },
          {"[WARNING] Windows OCR could not be initialized", "[WARNING] Windows OCR could not be initialized",
           "[INFO] Tesseract OCR is being used"},
-         false, true, true},
+         false,
+         true,
+         true},
         {"no runtime: its two lines, the warning, then Tesseract",
          [](bool* asked) {
              OcrEngines e = windows_answering({}, asked);
              e.windows = [] {
-                 return std::make_unique<WindowsOCR>(
-                     []() -> std::unique_ptr<platform::SystemOcr> { throw std::runtime_error("class not registered"); });
+                 return std::make_unique<WindowsOCR>([]() -> std::unique_ptr<platform::SystemOcr> {
+                     throw std::runtime_error("class not registered");
+                 });
              };
              return e;
          },
          {"[ERROR] Windows OCR not available: class not registered", "[INFO] Install: *",
           "[WARNING] Windows OCR could not be initialized", "[INFO] Tesseract OCR is being used"},
-         false, true, true},
+         false,
+         true,
+         true},
         {"making the wrapper fails outright",
          [](bool* asked) {
              OcrEngines e = windows_answering({}, asked);
              e.windows = []() -> std::unique_ptr<WindowsOCR> { throw std::runtime_error("no runtime"); };
              return e;
          },
-         {"[INFO] Windows OCR not available: no runtime", "[INFO] Tesseract OCR is being used"}, false, true, true},
+         {"[INFO] Windows OCR not available: no runtime", "[INFO] Tesseract OCR is being used"},
+         false,
+         true,
+         true},
         {"neither engine",
          [](bool* asked) {
              OcrEngines e = windows_answering({}, asked);
@@ -132,7 +143,9 @@ TEST_F(EngineTest, SelectionOrderAndItsLines) {
          },
          {"[WARNING] Windows OCR could not be initialized", "[WARNING] Windows OCR could not be initialized",
           "[WARNING] Tesseract OCR not available: cannot load the English data"},
-         false, false, true},
+         false,
+         false,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);

@@ -12,8 +12,8 @@
 
 #include "console_lines.h"
 #include "files.h"
-#include "reading/image_recognition_v5_ocr.h"
 #include "platform/image/image_screen.h"
+#include "reading/image_recognition_v5_ocr.h"
 
 namespace fs = std::filesystem;
 
@@ -60,11 +60,9 @@ TEST_F(GeometryTest, GameScaleFollowsTheScreenSize) {
         const char* shown;
     };
     const Case cases[] = {
-        {1920, 1080, 1.0, "1.00x"},
-        {2560, 1440, 4.0 / 3.0, "1.33x"},
+        {1920, 1080, 1.0, "1.00x"},        {2560, 1440, 4.0 / 3.0, "1.33x"},
         {800, 600, 800 / 1920.0, "0.42x"},  // the width decides
-        {3840, 2160, 2.0, "2.00x"},
-        {1920, 1200, 1.0, "1.00x"},  // 16:10: the height does not enlarge it
+        {3840, 2160, 2.0, "2.00x"},        {1920, 1200, 1.0, "1.00x"},  // 16:10: the height does not enlarge it
     };
     for (const auto& c : cases) {
         screen_->inner.set_image(cv::Mat(c.h, c.w, CV_8UC3, cv::Scalar(0, 0, 0)));

@@ -13,10 +13,10 @@
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
-#include "console_lines.h"
-#include "reading/image_recognition_v5_ocr.h"
-#include "platform/image/image_screen.h"
 #include "base/text_normalize.h"
+#include "console_lines.h"
+#include "platform/image/image_screen.h"
+#include "reading/image_recognition_v5_ocr.h"
 #include "tooltip_render.h"
 
 namespace fs = std::filesystem;

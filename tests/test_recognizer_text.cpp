@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "reading/image_recognition_v5_ocr.h"
 #include "base/text_normalize.h"
+#include "reading/image_recognition_v5_ocr.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "reading/image_recognition_v5_ocr.h"
 #include "platform/image/image_screen.h"
+#include "reading/image_recognition_v5_ocr.h"
 #include "tooltip_render.h"
 
 namespace {

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <opencv2/imgcodecs.hpp>
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
+#include <opencv2/imgcodecs.hpp>
 
 #include "base/text_normalize.h"
 #include "files.h"
@@ -35,8 +35,9 @@ std::string quoted(const std::string& s) { return "'" + s + "'"; }
 
 ToolRun run(const fs::path& cwd, const std::string& arguments) {
     const fs::path err = cwd / "stderr.txt";
-    const std::string command = "cd " + quoted(cwd.string()) + " && " + quoted(std::string(BRIMLOOK_BUILD_DIR) +
-                                "/brimlook-scan") + " read " + arguments + " 2>" + quoted(err.string());
+    const std::string command = "cd " + quoted(cwd.string()) + " && " +
+                                quoted(std::string(BRIMLOOK_BUILD_DIR) + "/brimlook-scan") + " read " + arguments +
+                                " 2>" + quoted(err.string());
     ToolRun r;
     FILE* p = popen(command.c_str(), "r");
     if (!p) return r;

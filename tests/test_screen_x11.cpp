@@ -10,9 +10,9 @@
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
 
-#include "reading/image_recognition_v5_ocr.h"
 #include "platform/platform.h"
 #include "platform/x11/x11_screen.h"
+#include "reading/image_recognition_v5_ocr.h"
 #include "xvfb.h"
 
 // Last: Xlib's macros (None, Bool, Status, ...) would break the headers above.
@@ -26,8 +26,7 @@ constexpr int kHeight = 1080;
 
 // Every pixel tells its own place: red = x mod 256, green = x / 256 * 32 + y / 256, blue = y mod 256.
 cv::Vec3b pattern_bgr(int x, int y) {
-    return {static_cast<uchar>(y & 0xff), static_cast<uchar>((x >> 8) * 32 + (y >> 8)),
-            static_cast<uchar>(x & 0xff)};
+    return {static_cast<uchar>(y & 0xff), static_cast<uchar>((x >> 8) * 32 + (y >> 8)), static_cast<uchar>(x & 0xff)};
 }
 
 cv::Mat expected(int left, int top, int width, int height) {
@@ -42,8 +41,8 @@ void paint_root(const std::string& display_name) {
     Display* d = XOpenDisplay(display_name.c_str());
     ASSERT_NE(d, nullptr);
     const int s = DefaultScreen(d);
-    XImage* image = XCreateImage(d, DefaultVisual(d, s), static_cast<unsigned>(DefaultDepth(d, s)), ZPixmap, 0,
-                                 nullptr, kWidth, kHeight, 32, 0);
+    XImage* image = XCreateImage(d, DefaultVisual(d, s), static_cast<unsigned>(DefaultDepth(d, s)), ZPixmap, 0, nullptr,
+                                 kWidth, kHeight, 32, 0);
     ASSERT_NE(image, nullptr);
     image->data = static_cast<char*>(std::malloc(static_cast<size_t>(image->bytes_per_line) * kHeight));
     for (int y = 0; y < kHeight; ++y)
@@ -147,8 +146,10 @@ TEST(X11ScreenWithoutDisplay, FailsToOpenWithAMessage) {
     const std::string keep = saved ? saved : "";
     setenv("DISPLAY", ":1999", 1);
     EXPECT_THROW(platform::make_system_screen(), std::runtime_error);
-    if (saved) setenv("DISPLAY", keep.c_str(), 1);
-    else unsetenv("DISPLAY");
+    if (saved)
+        setenv("DISPLAY", keep.c_str(), 1);
+    else
+        unsetenv("DISPLAY");
 }
 
 }  // namespace

@@ -115,9 +115,8 @@ TEST(CheckForUpdates, ComparesThePublishedVersion) {
         const char* latest;  // kept without surrounding whitespace
         bool newer;
     } cases[] = {
-        {"1.0.6\n", "1.0.6", true}, {" 1.0.5 ", "1.0.5", false}, {"1.1", "1.1", true},
-        {"1.0.5.1", "1.0.5.1", true}, {"1.0", "1.0", false},      {"v1.0.6", "v1.0.6", false},
-        {page, page, false},
+        {"1.0.6\n", "1.0.6", true}, {" 1.0.5 ", "1.0.5", false}, {"1.1", "1.1", true}, {"1.0.5.1", "1.0.5.1", true},
+        {"1.0", "1.0", false},      {"v1.0.6", "v1.0.6", false}, {page, page, false},
     };
     for (const auto& c : cases) {
         server.publish(c.published);

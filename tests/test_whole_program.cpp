@@ -8,11 +8,11 @@
 #include <string>
 #include <thread>
 
-#include <opencv2/imgproc.hpp>
 #include <tesseract/baseapi.h>
+#include <opencv2/imgproc.hpp>
 
-#include "files.h"
 #include "base/text_normalize.h"
+#include "files.h"
 #include "process.h"
 #include "scene.h"
 #include "xdriver.h"
@@ -64,8 +64,8 @@ protected:
     }
 
     void start_brimlook() {
-        brimlook_ = std::make_unique<e2e::Process>(std::vector<std::string>{(kBin / "brimlook").string()},
-                                                   dir_.path(), kNoNetwork);
+        brimlook_ = std::make_unique<e2e::Process>(std::vector<std::string>{(kBin / "brimlook").string()}, dir_.path(),
+                                                   kNoNetwork);
         ASSERT_TRUE(brimlook_->wait_for_line("[INFO] Hotkeys active", 90)) << dump();
         std::this_thread::sleep_for(300ms);
     }
@@ -79,7 +79,8 @@ protected:
     std::vector<e2e::Cell> picks(std::size_t n) {
         std::vector<e2e::Cell> out;
         for (const auto& c : cells_) {
-            if (c.x < 560 || c.x > 1220 || c.y < 200 || c.y > 880 || (c.col + 3 * c.row) % 7 != 0 || c.name.size() < 20) continue;
+            if (c.x < 560 || c.x > 1220 || c.y < 200 || c.y > 880 || (c.col + 3 * c.row) % 7 != 0 || c.name.size() < 20)
+                continue;
             out.push_back(c);
             if (out.size() == n) break;
         }

@@ -78,8 +78,10 @@ int main(int argc, char** argv) {
     std::printf("demo: starting brimlook in %s\n", scratch.c_str());
     // The demo's program talks to nobody: its requests go to a closed loopback port.
     e2e::Process brimlook({(bin / "brimlook").string()}, scratch,
-                          {{"https_proxy", "http://127.0.0.1:9"}, {"http_proxy", "http://127.0.0.1:9"},
-                           {"HTTPS_PROXY", "http://127.0.0.1:9"}, {"no_proxy", ""}});
+                          {{"https_proxy", "http://127.0.0.1:9"},
+                           {"http_proxy", "http://127.0.0.1:9"},
+                           {"HTTPS_PROXY", "http://127.0.0.1:9"},
+                           {"no_proxy", ""}});
     brimlook.echo("");
     if (!brimlook.wait_for_line("[INFO] Hotkeys active", 60)) return fail("brimlook did not start");
 
@@ -121,8 +123,7 @@ int main(int argc, char** argv) {
     x.tap_key("F10");
     const auto status = brimlook.wait_exit(15);
     std::printf("demo: brimlook ended with status %s; %d of %zu items priced; screenshots in %s\n",
-                status ? std::to_string(*status).c_str() : "(still running)", shown, picks.size(),
-                out_dir.c_str());
+                status ? std::to_string(*status).c_str() : "(still running)", shown, picks.size(), out_dir.c_str());
     std::error_code ec;
     fs::remove_all(scratch, ec);
     return status == 0 && shown > 0 ? 0 : 1;

@@ -21,8 +21,7 @@
 
 namespace {
 
-constexpr const char* kUsage =
-    "read: usage: brimlook-scan read [--db FILE] IMAGE X Y | read [--db FILE] --list FILE";
+constexpr const char* kUsage = "read: usage: brimlook-scan read [--db FILE] IMAGE X Y | read [--db FILE] --list FILE";
 
 struct Read {
     std::string image;
@@ -93,10 +92,14 @@ int scan_read(const Args& args) {
             if (i + 1 >= args.size()) throw UsageError("read: " + a + " needs a value");
             return args[++i];
         };
-        if (a == "--db") db_path = value();
-        else if (a == "--list") list_path = value();
-        else if (a.size() > 2 && a.rfind("--", 0) == 0) throw UsageError("read: unknown option " + a);
-        else positional.push_back(a);
+        if (a == "--db")
+            db_path = value();
+        else if (a == "--list")
+            list_path = value();
+        else if (a.size() > 2 && a.rfind("--", 0) == 0)
+            throw UsageError("read: unknown option " + a);
+        else
+            positional.push_back(a);
     }
     std::vector<Read> reads;
     if (list_path) {
@@ -124,8 +127,10 @@ int scan_read(const Args& args) {
     bool unreadable = false;
     for (const Read& read : reads) {
         try {
-            if (!screen) screen = std::make_unique<platform::ImageScreen>(read.image);
-            else screen->load(read.image);
+            if (!screen)
+                screen = std::make_unique<platform::ImageScreen>(read.image);
+            else
+                screen->load(read.image);
         } catch (const std::exception& e) {
             // The other reads still run; the exit status tells of this one.
             std::fprintf(stderr, "brimlook-scan: read: %s\n", e.what());
@@ -143,19 +148,16 @@ int scan_read(const Args& args) {
 
         const auto start = std::chrono::steady_clock::now();
         const std::optional<std::string> name = recognizer->recognize_item_at_position(read.x, read.y);
-        const double ms =
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 
         ItemRecord item;
         if (name && db) item = db->search_item(*name);
         char ms_text[32];
         std::snprintf(ms_text, sizeof ms_text, "%.1f", ms);
         json_line("{\"image\":" + json_string(read.image) + ",\"x\":" + std::to_string(read.x) +
-                         ",\"y\":" + std::to_string(read.y) +
-                         ",\"name\":" + (name ? json_string(*name) : "null") +
-                         ",\"item\":" + item_json(item) +
-                         ",\"price\":" + (item ? price_json(db->get_price_info(item)) : "null") +
-                         ",\"ms\":" + ms_text + "}");
+                  ",\"y\":" + std::to_string(read.y) + ",\"name\":" + (name ? json_string(*name) : "null") +
+                  ",\"item\":" + item_json(item) +
+                  ",\"price\":" + (item ? price_json(db->get_price_info(item)) : "null") + ",\"ms\":" + ms_text + "}");
     }
     return unreadable ? 2 : 0;
 }

@@ -25,9 +25,7 @@ public:
         using namespace std::chrono;
         return duration<double>(steady_clock::now().time_since_epoch()).count();
     }
-    void sleep_for(double seconds) override {
-        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-    }
+    void sleep_for(double seconds) override { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
 };
 
 std::string lower(std::string_view text) {
@@ -65,8 +63,7 @@ std::string key_name(const platform::KeyEvent& key) {
     return text;
 }
 
-Brimlook::Brimlook(ControlWindow* gui_window, BrimlookParts the_parts)
-    : parts(std::move(the_parts)), gui(gui_window) {
+Brimlook::Brimlook(ControlWindow* gui_window, BrimlookParts the_parts) : parts(std::move(the_parts)), gui(gui_window) {
     running = false;
 
     console::line("[INFO] Initializing local price database...");
@@ -124,8 +121,7 @@ void Brimlook::start_listeners() {
     }
     if (!keyboard_listener) {
         try {
-            keyboard_listener =
-                parts.make_key_listener([this](const platform::KeyEvent& key) { on_key_press(key); });
+            keyboard_listener = parts.make_key_listener([this](const platform::KeyEvent& key) { on_key_press(key); });
             keyboard_listener->start();
         } catch (const std::exception& e) {
             keyboard_listener.reset();
@@ -308,13 +304,12 @@ void Brimlook::recognition_loop() {
             _hover_pass(stage);
         } catch (const std::exception& e) {
             console::line(std::string("Error in recognition loop: ") + e.what());
-            console::error("Traceback (hover loop, while " + std::string(stage) + "):\n  " +
-                           type_name(typeid(e)) + ": " + e.what());
+            console::error("Traceback (hover loop, while " + std::string(stage) + "):\n  " + type_name(typeid(e)) +
+                           ": " + e.what());
             clock.sleep_for(1.0);
         } catch (...) {
             console::line("Error in recognition loop: unknown failure");
-            console::error("Traceback (hover loop, while " + std::string(stage) +
-                           "):\n  a non-standard exception");
+            console::error("Traceback (hover loop, while " + std::string(stage) + "):\n  a non-standard exception");
             clock.sleep_for(1.0);
         }
     }
@@ -394,8 +389,8 @@ void Brimlook::_hover_pass(const char*& stage) {
     clock.sleep_for(0.05);
 }
 
-int run_brimlook(const std::function<std::unique_ptr<ControlWindow>()>& make_control_window,
-                 BrimlookParts parts, const std::function<bool()>& is_administrator) {
+int run_brimlook(const std::function<std::unique_ptr<ControlWindow>()>& make_control_window, BrimlookParts parts,
+                 const std::function<bool()>& is_administrator) {
     const std::string rule(50, '=');
     console::line(rule);
     console::line("Brimlook v1.0");

@@ -37,8 +37,8 @@ std::optional<long long> parse_piece(const std::string& raw) {
 
 }  // namespace
 
-UpdateChecker::UpdateChecker(ControlWindow* gui, std::string url, double timeout_seconds,
-                             double first_delay_seconds, double interval_seconds)
+UpdateChecker::UpdateChecker(ControlWindow* gui, std::string url, double timeout_seconds, double first_delay_seconds,
+                             double interval_seconds)
     : gui_(gui),
       url_(std::move(url)),
       timeout_seconds_(timeout_seconds),

@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "ui/control_window.h"
 #include "base/config.h"
+#include "ui/control_window.h"
 
 // The update checker as the controller uses it.
 class UpdateCheckerControl {

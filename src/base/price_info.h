@@ -15,7 +15,7 @@ struct TraderPrice {
 struct PriceInfo {
     std::string name;
     std::string short_name;
-    std::optional<double> avg_24h;     // nullopt: null in the record
+    std::optional<double> avg_24h;  // nullopt: null in the record
     std::optional<double> flea_price;  // nullopt: null in the record
     std::vector<TraderPrice> trader_prices;
     bool operator==(const PriceInfo&) const = default;

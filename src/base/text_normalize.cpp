@@ -114,8 +114,8 @@ std::string clean_ascii(std::string_view line) {
         return c == '_' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
     };
     std::size_t i = 0;
-    while (i < line.size() && (line[i] == ')' || line[i] == '|' || line[i] == ']' || line[i] == '}' ||
-                               line[i] == '-' || space(line[i]))) {
+    while (i < line.size() &&
+           (line[i] == ')' || line[i] == '|' || line[i] == ']' || line[i] == '}' || line[i] == '-' || space(line[i]))) {
         ++i;
     }
     std::string kept;
@@ -191,8 +191,8 @@ std::string unicode_lower(std::string_view text) {
     out.reserve(text.size());
     icu::StringByteSink<std::string> sink(&out);
     UErrorCode status = U_ZERO_ERROR;
-    icu::CaseMap::utf8ToLower("", 0, icu::StringPiece(text.data(), static_cast<int32_t>(text.size())), sink,
-                              nullptr, status);
+    icu::CaseMap::utf8ToLower("", 0, icu::StringPiece(text.data(), static_cast<int32_t>(text.size())), sink, nullptr,
+                              status);
     if (U_FAILURE(status)) return std::string(text);
     return out;
 }

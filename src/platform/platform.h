@@ -46,7 +46,7 @@ std::unique_ptr<Screen> make_system_screen();
 // A key press as the listener saw it.
 struct KeyEvent {
     std::optional<std::string> name;  // symbolic name, lower case ("f8", "enter")
-    std::string text;                 // text form when the key has one ("a")
+    std::string text;  // text form when the key has one ("a")
 };
 
 // A global listener: observes system-wide, never grabs; callbacks run on the

@@ -22,8 +22,8 @@
 #include <rapidjson/prettywriter.h>
 
 #include "base/console.h"
-#include "base/paths.h"
 #include "base/http_client.h"
+#include "base/paths.h"
 #include "base/text_normalize.h"
 #include "platform/platform.h"
 
@@ -284,8 +284,7 @@ std::shared_ptr<Snapshot> read_cache(const std::string& path) {
 // complete and flushed, so a crash leaves the old or the new file, never half.
 void write_cache(const std::string& path, const Snapshot& snap) {
     static std::atomic<unsigned> counter{0};
-    const std::string temp =
-        path + ".tmp-" + std::to_string(platform::process_id()) + "-" + std::to_string(counter++);
+    const std::string temp = path + ".tmp-" + std::to_string(platform::process_id()) + "-" + std::to_string(counter++);
     std::FILE* f = platform::create_new_file(temp);
     auto fail = [&](const std::string& what) {
         std::fclose(f);
@@ -353,7 +352,8 @@ LocalPriceDB::~LocalPriceDB() {
 }
 
 std::unique_ptr<LocalPriceDB> LocalPriceDB::load_read_only(const std::string& path) {
-    std::unique_ptr<LocalPriceDB> db(new LocalPriceDB(NoLoad{}, std::string(config::TARKOV_API_URL), config::PRICE_UPDATE_INTERVAL, 60.0, path));
+    std::unique_ptr<LocalPriceDB> db(
+        new LocalPriceDB(NoLoad{}, std::string(config::TARKOV_API_URL), config::PRICE_UPDATE_INTERVAL, 60.0, path));
     try {
         db->_swap_in(read_cache(path));
     } catch (const std::exception& e) {
@@ -362,10 +362,9 @@ std::unique_ptr<LocalPriceDB> LocalPriceDB::load_read_only(const std::string& pa
     return db;
 }
 
-std::unique_ptr<LocalPriceDB> LocalPriceDB::unloaded(std::string api_url, std::string db_file,
-                                                     double timeout_seconds) {
-    return std::unique_ptr<LocalPriceDB>(
-        new LocalPriceDB(NoLoad{}, std::move(api_url), config::PRICE_UPDATE_INTERVAL, timeout_seconds, std::move(db_file)));
+std::unique_ptr<LocalPriceDB> LocalPriceDB::unloaded(std::string api_url, std::string db_file, double timeout_seconds) {
+    return std::unique_ptr<LocalPriceDB>(new LocalPriceDB(NoLoad{}, std::move(api_url), config::PRICE_UPDATE_INTERVAL,
+                                                          timeout_seconds, std::move(db_file)));
 }
 
 std::shared_ptr<const Snapshot> LocalPriceDB::_snapshot() const {

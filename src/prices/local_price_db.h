@@ -12,15 +12,15 @@
 #include <thread>
 #include <vector>
 
-#include "prices/price_lookup.h"
 #include "base/config.h"
+#include "prices/price_lookup.h"
 
 class LocalPriceDB : public PriceLookup {
 public:
     // Loads the cache file, or downloads the list when there is none, it is
     // damaged or older than update_interval seconds. Returns once that is done.
-    explicit LocalPriceDB(std::string api_url = std::string(config::TARKOV_API_URL), int update_interval = config::PRICE_UPDATE_INTERVAL,
-                          double timeout_seconds = 60.0,
+    explicit LocalPriceDB(std::string api_url = std::string(config::TARKOV_API_URL),
+                          int update_interval = config::PRICE_UPDATE_INTERVAL, double timeout_seconds = 60.0,
                           std::string db_file = std::string(config::PRICE_DATABASE_FILE));
     ~LocalPriceDB() override;
 

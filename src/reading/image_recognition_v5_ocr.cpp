@@ -9,10 +9,10 @@
 #include <typeinfo>
 #include <vector>
 
+#include <unicode/uchar.h>
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
-#include <unicode/uchar.h>
 
 #include "base/config.h"
 #include "base/console.h"
@@ -47,8 +47,8 @@ OcrEngines OcrEngines::system() {
     return engines;
 }
 
-ItemRecognizerV5::ItemRecognizerV5(platform::Screen& screen,
-                                   std::function<bool(const std::string&)> names_item, OcrEngines engines)
+ItemRecognizerV5::ItemRecognizerV5(platform::Screen& screen, std::function<bool(const std::string&)> names_item,
+                                   OcrEngines engines)
     : debug_mode(config::DEBUG_MODE),
       debug_folder(config::DEBUG_FOLDER),
       screen_(screen),
@@ -92,8 +92,7 @@ void ItemRecognizerV5::detect_screen_resolution() {
     screen_width.store(size->width);
     screen_height.store(size->height);
     game_scale.store(scale);
-    console::line("[INFO] Screen Resolution: " + std::to_string(size->width) + "x" +
-                  std::to_string(size->height));
+    console::line("[INFO] Screen Resolution: " + std::to_string(size->width) + "x" + std::to_string(size->height));
     console::line("[INFO] Game Scale: " + format_scale(scale) + "x");
 }
 
@@ -108,8 +107,8 @@ std::optional<cv::Mat> ItemRecognizerV5::capture_screen_region(int x, int y, int
             throw std::runtime_error("region (" + std::to_string(x) + ", " + std::to_string(y) + ", " +
                                      std::to_string(width) + "x" + std::to_string(height) +
                                      ") lies outside the screen");
-        cv::Mat image = screen_.capture(static_cast<int>(left), static_cast<int>(top),
-                                        static_cast<int>(right - left), static_cast<int>(bottom - top));
+        cv::Mat image = screen_.capture(static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
+                                        static_cast<int>(bottom - top));
         if (image.empty() || image.type() != CV_8UC3)
             throw std::runtime_error("capture returned no blue-green-red image");
         return image;
@@ -119,8 +118,8 @@ std::optional<cv::Mat> ItemRecognizerV5::capture_screen_region(int x, int y, int
     }
 }
 
-std::string ItemRecognizerV5::debug_file_name(const std::string& folder, int counter,
-                                              const std::tm& local_time, const std::string& label) {
+std::string ItemRecognizerV5::debug_file_name(const std::string& folder, int counter, const std::tm& local_time,
+                                              const std::string& label) {
     char number[16];
     std::snprintf(number, sizeof number, "%04d", counter);
     char time[16];
@@ -216,10 +215,9 @@ std::optional<cv::Mat> ItemRecognizerV5::find_black_tooltip_box(const cv::Mat& i
             const cv::Rect r = cv::boundingRect(contour);
             const long long area = static_cast<long long>(r.width) * r.height;
             const double aspect = r.height > 0 ? static_cast<double>(r.width) / r.height : 0.0;
-            const double distance = std::hypot(r.x + r.width / 2.0 - centre_x,
-                                               r.y + r.height / 2.0 - centre_y);
-            if (r.width >= 100 && r.width <= 600 && r.height >= 15 && r.height <= 70 &&
-                aspect >= 2.0 && distance <= 80 && area > best_area) {
+            const double distance = std::hypot(r.x + r.width / 2.0 - centre_x, r.y + r.height / 2.0 - centre_y);
+            if (r.width >= 100 && r.width <= 600 && r.height >= 15 && r.height <= 70 && aspect >= 2.0 &&
+                distance <= 80 && area > best_area) {
                 best = r;
                 best_area = area;
             }
@@ -231,9 +229,8 @@ std::optional<cv::Mat> ItemRecognizerV5::find_black_tooltip_box(const cv::Mat& i
         const int width = std::min(image.cols - left, best->width + 10);
         const int height = std::min(image.rows - top, best->height + 10);
         cv::Mat crop = image(cv::Rect(left, top, width, height)).clone();
-        console::line("[DEBUG] Black tooltip box found: " + std::to_string(width) + "x" +
-                      std::to_string(height) + "px at (" + std::to_string(left) + "," +
-                      std::to_string(top) + ")");
+        console::line("[DEBUG] Black tooltip box found: " + std::to_string(width) + "x" + std::to_string(height) +
+                      "px at (" + std::to_string(left) + "," + std::to_string(top) + ")");
         return crop;
     } catch (const std::exception& e) {
         console::line(std::string("[ERROR] Finding tooltip box: ") + e.what());
@@ -272,8 +269,8 @@ bool ItemRecognizerV5::is_valid_item_name(const std::string& text) {
     if (short_tokens > words) return false;
 
     auto edge = [](char32_t c) {
-        return c == '_' || c == '-' || c == '(' || c == ')' || c == '[' || c == ']' || c == '{' ||
-               c == '}' || c == '|' || c == '\\' || c == '/' || c == ' ';
+        return c == '_' || c == '-' || c == '(' || c == ')' || c == '[' || c == ']' || c == '{' || c == '}' ||
+               c == '|' || c == '\\' || c == '/' || c == ' ';
     };
     std::size_t first = 0;
     std::size_t last = chars.size();
@@ -291,8 +288,7 @@ std::optional<std::string> ItemRecognizerV5::recognize_item_at_position(int x, i
     static constexpr int kShifts[5][2] = {{0, 0}, {30, 0}, {-30, 0}, {0, 15}, {0, -15}};
 
     for (int n = 0; n < 5; ++n) {
-        const auto capture = capture_screen_region(base_left + kShifts[n][0], base_top + kShifts[n][1],
-                                                   width, height);
+        const auto capture = capture_screen_region(base_left + kShifts[n][0], base_top + kShifts[n][1], width, height);
         if (!capture) continue;
         save_debug_screenshot(*capture, "attempt_" + std::to_string(n) + "_raw");
 
@@ -314,8 +310,7 @@ std::optional<std::string> ItemRecognizerV5::recognize_item_at_position(int x, i
             console::line("[DEBUG] Valid item recognized: '" + text + "' (attempt " + attempt + ")");
             return text;
         }
-        console::line("[DEBUG] Invalid text detected: '" + text + "' (attempt " + attempt +
-                      ") - retrying...");
+        console::line("[DEBUG] Invalid text detected: '" + text + "' (attempt " + attempt + ") - retrying...");
     }
     console::line("[DEBUG] Could not recognize valid item name after all attempts");
     return std::nullopt;

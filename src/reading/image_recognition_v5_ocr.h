@@ -32,8 +32,7 @@ class ItemRecognizerV5 : public Recognizer {
 public:
     // names_item: the price store's "does this text name an item"; a reading
     // it confirms is accepted even when it does not look like a name.
-    explicit ItemRecognizerV5(platform::Screen& screen,
-                              std::function<bool(const std::string&)> names_item = {},
+    explicit ItemRecognizerV5(platform::Screen& screen, std::function<bool(const std::string&)> names_item = {},
                               OcrEngines engines = OcrEngines::system());
     ~ItemRecognizerV5() override;
     ItemRecognizerV5(const ItemRecognizerV5&) = delete;
@@ -55,8 +54,8 @@ public:
     static bool is_valid_item_name(const std::string& text);
 
     // "{folder}/scan_{counter:04}_{HHMMSS}_{label}.png"
-    static std::string debug_file_name(const std::string& folder, int counter,
-                                       const std::tm& local_time, const std::string& label);
+    static std::string debug_file_name(const std::string& folder, int counter, const std::tm& local_time,
+                                       const std::string& label);
 
     // Written by the calibration dialog on the UI thread while the hover loop reads.
     std::atomic<int> screen_width{1920};

@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include <tesseract/baseapi.h>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
-#include <tesseract/baseapi.h>
 
 #include "base/console.h"
 #include "base/paths.h"

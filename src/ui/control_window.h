@@ -12,9 +12,9 @@ struct Calibration {
     double game_scale = 1.0;
     int screen_width = 0;
     int screen_height = 0;
-    int scan_width = 0;   // capture size at game_scale
+    int scan_width = 0;  // capture size at game_scale
     int scan_height = 0;
-    int offset_x = 0;     // the capture's centre from the pointer
+    int offset_x = 0;  // the capture's centre from the pointer
     int offset_y = 0;
 };
 

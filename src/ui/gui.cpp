@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDoubleValidator>
 #include <QEventLoop>
 #include <QFont>
 #include <QFontMetrics>
@@ -14,7 +15,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
-#include <QDoubleValidator>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
@@ -224,10 +224,10 @@ void ScannerGUI::build_layout() {
     header_box->setContentsMargins(0, 0, 0, 0);
     header_box->setSpacing(0);
     header_box->addWidget(make_label("BRIMLOOK", segoe(20, true), text_primary, Qt::AlignHCenter));
-    header_box->addWidget(make_label(QString("v%1 - Passive Price Scanner")
-                                         .arg(QString::fromUtf8(config::VERSION.data(),
-                                                                static_cast<int>(config::VERSION.size()))),
-                                     segoe(9), text_secondary, Qt::AlignHCenter));
+    header_box->addWidget(
+        make_label(QString("v%1 - Passive Price Scanner")
+                       .arg(QString::fromUtf8(config::VERSION.data(), static_cast<int>(config::VERSION.size()))),
+                   segoe(9), text_secondary, Qt::AlignHCenter));
     add_padded(main, header, 20, 20, 10);
 
     // Status card.
@@ -300,8 +300,7 @@ void ScannerGUI::build_layout() {
     keys_box->addLayout(title_box);
     const QFont key_font = consolas(9, true);
     const int key_width = QFontMetrics(key_font).horizontalAdvance(QChar('0')) * 8;
-    const char* keys[][2] = {
-        {"F8", "OCR Calibration"}, {"F9", "Toggle Scanner ON/OFF"}, {"F10", "Exit Application"}};
+    const char* keys[][2] = {{"F8", "OCR Calibration"}, {"F9", "Toggle Scanner ON/OFF"}, {"F10", "Exit Application"}};
     for (const auto& key : keys) {
         auto* row = new QHBoxLayout;
         row->setContentsMargins(15, 2, 15, 2);
@@ -319,9 +318,9 @@ void ScannerGUI::build_layout() {
     QFrame* hint_card = make_card();
     auto* hint_box = new QVBoxLayout(hint_card);
     hint_box->setContentsMargins(15, 15, 15, 15);
-    hint_box->addWidget(make_label(
-        "Hover over items in Tarkov to see prices.\nMake sure the game is running in windowed mode.", segoe(9),
-        text_secondary, Qt::AlignHCenter));
+    hint_box->addWidget(
+        make_label("Hover over items in Tarkov to see prices.\nMake sure the game is running in windowed mode.",
+                   segoe(9), text_secondary, Qt::AlignHCenter));
     add_padded(main, hint_card, 20, 10, 10);
 
     main->addStretch(1);
@@ -449,8 +448,8 @@ void ScannerGUI::_update_steps(const std::string& new_version) {
     const auto answer = message_box(root_, QMessageBox::Information, "Update Available", text,
                                     QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
     if (answer == QMessageBox::Yes) {
-        QDesktopServices::openUrl(QUrl(QString::fromUtf8(config::DOWNLOAD_PAGE_URL.data(),
-                                                         static_cast<int>(config::DOWNLOAD_PAGE_URL.size()))));
+        QDesktopServices::openUrl(QUrl(
+            QString::fromUtf8(config::DOWNLOAD_PAGE_URL.data(), static_cast<int>(config::DOWNLOAD_PAGE_URL.size()))));
     }
 }
 

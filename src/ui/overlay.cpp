@@ -49,8 +49,7 @@ QFont arial(int points, bool bold) {
     return font;
 }
 
-QLabel* make_label(const std::string& text, const QFont& font, const config::Rgb& colour,
-                   const char* object_name) {
+QLabel* make_label(const std::string& text, const QFont& font, const config::Rgb& colour, const char* object_name) {
     auto* label = new QLabel(QString::fromStdString(text));
     label->setObjectName(object_name);
     label->setFont(font);
@@ -183,8 +182,8 @@ void PriceTooltip::create_tooltip() {
     delete tooltip_;
     // No QWidget parent: an owned window would vanish whenever the control
     // window is minimized. The root still ends it (see the constructor).
-    auto* window = new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                                          Qt::WindowDoesNotAcceptFocus);
+    auto* window = new QWidget(
+        nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus);
     window->setObjectName("price_tooltip");
     window->setAttribute(Qt::WA_ShowWithoutActivating);
     window->setFocusPolicy(Qt::NoFocus);
@@ -226,8 +225,7 @@ void PriceTooltip::_show_price_info_internal(const PriceInfo& info, int x, int y
     rows_->addWidget(name_label);
 
     if (!info.short_name.empty() && info.short_name != name) {
-        QLabel* short_label =
-            make_label("(" + info.short_name + ")", small_font, config::TEXT_COLOR, "short_name");
+        QLabel* short_label = make_label("(" + info.short_name + ")", small_font, config::TEXT_COLOR, "short_name");
         short_label->setContentsMargins(5, 0, 5, 0);
         rows_->addWidget(short_label);
     }
@@ -251,8 +249,7 @@ void PriceTooltip::_show_price_info_internal(const PriceInfo& info, int x, int y
         for (std::size_t i = 0; i < shown; ++i) {
             const TraderPrice& tp = info.trader_prices[i];
             add_pair(rows_, make_label(tp.trader, small_font, config::TEXT_COLOR, "trader_name"),
-                     make_label(format_price(tp.price.value_or(0.0)), small_font, config::TEXT_COLOR,
-                                "trader_value"),
+                     make_label(format_price(tp.price.value_or(0.0)), small_font, config::TEXT_COLOR, "trader_value"),
                      10, 1);
         }
     }

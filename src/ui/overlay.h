@@ -10,8 +10,8 @@
 #include <QPoint>
 #include <QPointer>
 
-#include "ui/tooltip.h"
 #include "base/config.h"
+#include "ui/tooltip.h"
 
 class QObject;
 class QWidget;

@@ -134,7 +134,7 @@ public:
     std::optional<std::string> result;
     std::optional<std::string> failure;
     std::function<void()> during;  // runs inside a recognition (time passing, moves)
-    std::vector<Call> calls;        // read only once the loop has stopped
+    std::vector<Call> calls;  // read only once the loop has stopped
     std::atomic<int> call_count{0};  // safe to read while it runs
 
 private:

@@ -18,10 +18,10 @@
 struct ApiAnswer {
     int status = 200;
     std::string body;
-    bool gzip = false;         // Content-Encoding: gzip, made here
+    bool gzip = false;  // Content-Encoding: gzip, made here
     bool server_compresses = false;  // let cpp-httplib pick (brotli for curl)
     double delay_seconds = 0;  // before answering
-    bool cut = false;          // close the connection half-way through the body
+    bool cut = false;  // close the connection half-way through the body
 };
 
 inline std::string read_text(const std::string& path) {

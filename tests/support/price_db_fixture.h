@@ -10,9 +10,9 @@
 #include <memory>
 #include <string>
 
-#include "prices/local_price_db.h"
 #include "files.h"
 #include "price_api_server.h"
+#include "prices/local_price_db.h"
 
 inline double now_seconds() {
     return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();

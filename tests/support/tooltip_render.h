@@ -53,8 +53,7 @@ inline QImage background(int width, int height) {
 
 // Draws the tooltip with its centre at (cx, cy); returns its rectangle.
 // A name with "\n" is drawn on several lines.
-inline QRect draw_tooltip(QImage& image, const std::string& name, int cx, int cy,
-                          const Style& style = {}) {
+inline QRect draw_tooltip(QImage& image, const std::string& name, int cx, int cy, const Style& style = {}) {
     QFont font(style.family);
     font.setPixelSize(style.pixel_size);
     const QString text = QString::fromStdString(name);
@@ -85,8 +84,8 @@ inline cv::Mat to_bgr(const QImage& image) {
 }
 
 // A whole screen with the tooltip of `name` for a pointer at (x, y).
-inline cv::Mat screen_with_tooltip(const std::string& name, int x, int y, int width = 1920,
-                                   int height = 1080, const Style& style = {}) {
+inline cv::Mat screen_with_tooltip(const std::string& name, int x, int y, int width = 1920, int height = 1080,
+                                   const Style& style = {}) {
     QImage image = background(width, height);
     draw_tooltip(image, name, x + kBoxDx, y + kBoxDy, style);
     return to_bgr(image);

@@ -49,8 +49,8 @@ std::string x_error_text(Display* display, int code) {
 cv::Mat to_bgr(XImage* image) {
     const int w = image->width;
     const int h = image->height;
-    if (image->bits_per_pixel == 32 && image->byte_order == LSBFirst &&
-        image->red_mask == 0xff0000 && image->green_mask == 0xff00 && image->blue_mask == 0xff) {
+    if (image->bits_per_pixel == 32 && image->byte_order == LSBFirst && image->red_mask == 0xff0000 &&
+        image->green_mask == 0xff00 && image->blue_mask == 0xff) {
         cv::Mat bgra(h, w, CV_8UC4, image->data, static_cast<size_t>(image->bytes_per_line));
         cv::Mat bgr;
         cv::cvtColor(bgra, bgr, cv::COLOR_BGRA2BGR);
@@ -69,8 +69,7 @@ cv::Mat to_bgr(XImage* image) {
         auto* row = bgr.ptr<cv::Vec3b>(y);
         for (int x = 0; x < w; ++x) {
             const unsigned long p = XGetPixel(image, x, y);
-            row[x] = {channel(p, image->blue_mask), channel(p, image->green_mask),
-                      channel(p, image->red_mask)};
+            row[x] = {channel(p, image->blue_mask), channel(p, image->green_mask), channel(p, image->red_mask)};
         }
     }
     return bgr;
@@ -89,8 +88,8 @@ public:
         has_randr_ = XRRQueryExtension(display_, &event_base, &error_base) != 0;
         int major = 0, minor = 0;
         Bool pixmaps = False;
-        use_shm_ = allow_shared_memory && XShmQueryExtension(display_) &&
-                   XShmQueryVersion(display_, &major, &minor, &pixmaps);
+        use_shm_ =
+            allow_shared_memory && XShmQueryExtension(display_) && XShmQueryVersion(display_, &major, &minor, &pixmaps);
     }
 
     ~X11Screen() override {
@@ -173,8 +172,7 @@ private:
         }
         Trap trap(display_);
         const Bool done = XShmGetImage(display_, root_, shm_image_, left, top, AllPlanes);
-        if (!done || !trap.ok())
-            throw std::runtime_error("capture failed: " + x_error_text(display_, trap.code()));
+        if (!done || !trap.ok()) throw std::runtime_error("capture failed: " + x_error_text(display_, trap.code()));
         return to_bgr(shm_image_);
     }
 
@@ -196,12 +194,10 @@ private:
     void make_shm_image(int width, int height) {
         const int screen = DefaultScreen(display_);
         XImage* image = XShmCreateImage(display_, DefaultVisual(display_, screen),
-                                        static_cast<unsigned>(DefaultDepth(display_, screen)),
-                                        ZPixmap, nullptr, &shm_info_, static_cast<unsigned>(width),
-                                        static_cast<unsigned>(height));
+                                        static_cast<unsigned>(DefaultDepth(display_, screen)), ZPixmap, nullptr,
+                                        &shm_info_, static_cast<unsigned>(width), static_cast<unsigned>(height));
         if (!image) throw ShmUnavailable{};
-        shm_info_.shmid = shmget(IPC_PRIVATE, static_cast<size_t>(image->bytes_per_line) * height,
-                                 IPC_CREAT | 0600);
+        shm_info_.shmid = shmget(IPC_PRIVATE, static_cast<size_t>(image->bytes_per_line) * height, IPC_CREAT | 0600);
         if (shm_info_.shmid < 0) {
             XDestroyImage(image);
             throw ShmUnavailable{};

@@ -81,10 +81,10 @@ void Process::read_loop(int fd, bool is_err) {
     changed_.notify_all();
 }
 
-std::optional<std::string> Process::wait_for_line(std::string_view needle, double timeout_seconds,
-                                                  std::size_t from, std::size_t* index) {
-    const auto deadline = std::chrono::steady_clock::now() +
-                          std::chrono::milliseconds(static_cast<long>(timeout_seconds * 1000));
+std::optional<std::string> Process::wait_for_line(std::string_view needle, double timeout_seconds, std::size_t from,
+                                                  std::size_t* index) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<long>(timeout_seconds * 1000));
     std::unique_lock<std::mutex> lock(mutex_);
     std::size_t next = from;
     for (;;) {
@@ -110,8 +110,8 @@ std::vector<std::string> Process::err_lines() const {
 
 std::optional<int> Process::wait_exit(double timeout_seconds) {
     if (status_) return status_;
-    const auto deadline = std::chrono::steady_clock::now() +
-                          std::chrono::milliseconds(static_cast<long>(timeout_seconds * 1000));
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<long>(timeout_seconds * 1000));
     for (;;) {
         int st = 0;
         const pid_t r = waitpid(pid_, &st, WNOHANG);

@@ -32,8 +32,8 @@ public:
 
     // The first standard output line, from line `from` on, that contains
     // needle, waiting up to timeout seconds; its index is stored in *index.
-    std::optional<std::string> wait_for_line(std::string_view needle, double timeout_seconds,
-                                             std::size_t from = 0, std::size_t* index = nullptr);
+    std::optional<std::string> wait_for_line(std::string_view needle, double timeout_seconds, std::size_t from = 0,
+                                             std::size_t* index = nullptr);
     std::vector<std::string> out_lines() const;
     std::vector<std::string> err_lines() const;
 

@@ -18,8 +18,7 @@ struct PriceApi::Impl {
 };
 
 PriceApi::PriceApi(std::string answer) : impl_(std::make_unique<Impl>()) {
-    impl_->server.Post("/graphql", [this, answer = std::move(answer)](const httplib::Request&,
-                                                                       httplib::Response& res) {
+    impl_->server.Post("/graphql", [this, answer = std::move(answer)](const httplib::Request&, httplib::Response& res) {
         ++impl_->requests;
         // A plain "application/json" would make cpp-httplib brotli-compress the
         // answer on every request, which takes seconds for the full list.

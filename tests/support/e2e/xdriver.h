@@ -29,7 +29,7 @@ public:
     // Moves in a few steps, as a hand would, ending at (x, y).
     void glide_pointer(int x, int y, int steps = 8);
     void tap_key(const std::string& keysym_name);  // "F9", "a"
-    cv::Mat screenshot();                          // whole root window, BGR
+    cv::Mat screenshot();  // whole root window, BGR
     std::vector<WindowInfo> top_windows();
     std::optional<WindowInfo> find_window(const std::function<bool(const WindowInfo&)>& match);
     int screen_width() const;

@@ -2,8 +2,8 @@
 // A private Xvfb server for one test program: a known screen size and no
 // interference from other tests or from a desktop.
 
-#include <string>
 #include <sys/types.h>
+#include <string>
 
 class XvfbServer {
 public:
