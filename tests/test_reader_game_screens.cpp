@@ -52,36 +52,42 @@ constexpr auto C = Placement::Centred;
 constexpr auto Right = Outcome::Right;
 constexpr auto Wrong = Outcome::WrongItem;
 constexpr auto Nothing = Outcome::Nothing;
+constexpr int kNoWrap = gamescreen::kWrapWidth;
+const char* const kLongName = "Leupold Mark 4 HAMR 4x24 DeltaPoint hybrid assault scope";
 
 // FAILS TODAY marks the rows where today's reader does not give the player what they need.
 const std::vector<Row>& rows() {
     static const std::vector<Row> table = {
         // Each resolution, both placements, a name of common length.
-        {{"1080p anchored", k1080, "Salewa first aid kit", A}, Right, Nothing},            // FAILS TODAY
+        {{"1080p anchored", k1080, "Salewa first aid kit", A}, Right, Nothing},  // FAILS TODAY
         {{"1080p centred", k1080, "Salewa first aid kit", C}, Right, Right},
-        {{"1440p anchored", k1440, "Salewa first aid kit", A}, Right, Nothing},            // FAILS TODAY
+        {{"1440p anchored", k1440, "Salewa first aid kit", A}, Right, Right},
         {{"1440p centred", k1440, "Salewa first aid kit", C}, Right, Right},
-        {{"2160p anchored", k2160, "Salewa first aid kit", A}, Right, Nothing},            // FAILS TODAY
+        {{"2160p anchored", k2160, "Salewa first aid kit", A}, Right, Wrong},  // FAILS TODAY
         {{"2160p centred", k2160, "Salewa first aid kit", C}, Right, Right},
-        {{"1080p anchored, long name", k1080, "M700 Magpul Pro 700 chassis", A}, Right, Nothing},  // FAILS TODAY
+        {{"1080p anchored, long name", k1080, "M700 Magpul Pro 700 chassis", A}, Right, Right},
         // Against each edge of the first capture, wholly inside it.
-        {{"capture left edge", k1080, "Salewa first aid kit", C, Where::CaptureLeft}, Right, Nothing},   // FAILS TODAY
-        {{"capture right edge", k1080, "Salewa first aid kit", C, Where::CaptureRight}, Right, Nothing}, // FAILS TODAY
+        {{"capture left edge", k1080, "Salewa first aid kit", C, Where::CaptureLeft}, Right, Nothing},    // FAILS TODAY
+        {{"capture right edge", k1080, "Salewa first aid kit", C, Where::CaptureRight}, Right, Nothing},  // FAILS TODAY
         {{"capture top edge", k1080, "Salewa first aid kit", C, Where::CaptureTop}, Right, Right},
         {{"capture bottom edge", k1080, "Salewa first aid kit", C, Where::CaptureBottom}, Right, Right},
         // A box under 100 px wide (about 1 item in 8 at 1080p).
-        {{"narrow box centred", k1080, "Pliers", C}, Right, Nothing},                       // FAILS TODAY
-        {{"narrow box anchored", k1080, "Toothpaste", A}, Right, Nothing},                  // FAILS TODAY
+        {{"narrow box centred", k1080, "Pliers", C}, Right, Nothing},      // FAILS TODAY
+        {{"narrow box anchored", k1080, "Toothpaste", A}, Right, Nothing},  // FAILS TODAY
         // Short-name labels of the next row just below the box.
         {{"labels below the box", k1080, "Salewa first aid kit", C, Where::LabelsBelow}, Right, Right},
-        // A slashed zero in the name.
-        {{"slashed zero", k1080, "GSSh-01 active headset", C}, Right, Nothing},              // FAILS TODAY
+        // A slashed zero in the name (read as a 9; the store's near match finds the item).
+        {{"slashed zero", k1080, "GSSh-01 active headset", C}, Right, Right},
         // A long name wrapped onto two lines.
-        {{"two-line name 1080p", k1080, "Immobilizing splint", C, Where::Placed, 100}, Right, Right},
-        {{"two-line name 2160p", k2160, "Immobilizing splint", C, Where::Placed, 100}, Right, Nothing},  // FAILS TODAY
+        {{"two-line name 1080p", k1080, kLongName, C, Where::Placed, 200}, Right, Right},
+        {{"two-line name 2160p", k2160, kLongName, C, Where::Placed, 200}, Right, Nothing},  // FAILS TODAY
+        // A dark two-cell item in the capture, larger than the box.
+        {{"dark item, centred box", k1080, "Salewa first aid kit", C, Where::Placed, kNoWrap, true}, Right, Right},
+        {{"dark item, anchored box", k1080, "Salewa first aid kit", A, Where::Placed, kNoWrap, true}, Right, Wrong},  // FAILS TODAY
         // A rest where the game shows no tooltip.
         {{"no tooltip 1080p", k1080, "", A, Where::Nowhere}, Nothing, Nothing},
         {{"no tooltip 2160p", k2160, "", A, Where::Nowhere}, Nothing, Nothing},
+        {{"no tooltip, dark item", k1080, "", A, Where::Nowhere, kNoWrap, true}, Nothing, Wrong},  // FAILS TODAY
     };
     return table;
 }

@@ -25,13 +25,12 @@
 namespace {
 
 constexpr int kRestMs = 250;
-constexpr std::uint64_t kSeed = 1;
 
 class StashWindow : public QWidget {
 public:
-    StashWindow(const std::vector<gamescreen::Item>& items, QSize size, std::size_t first,
+    StashWindow(const std::vector<gamescreen::Item>& items, QSize size, std::uint64_t seed, std::size_t first,
                 gamescreen::Placement placement, bool print_layout)
-        : stash_(items, size, kSeed, first), placement_(placement), print_layout_(print_layout) {
+        : stash_(items, size, seed, first), placement_(placement), print_layout_(print_layout) {
         setWindowTitle("Brimlook practice stash");
         setMouseTracking(true);
         setCursor(Qt::ArrowCursor);
@@ -108,14 +107,15 @@ private:
 int usage() {
     std::fprintf(stderr,
                  "usage: brimlook-practice [--items FILE] [--first N] [--layout] [--size WxH | --scale S]\n"
-                 "                         [--placement anchored|centred]\n"
+                 "                         [--placement anchored|centred] [--seed N]\n"
                  "  --items FILE   item list (JSON array of {id, name, shortName}); default: the bundled list\n"
                  "  --first N      item of the first cell\n"
                  "  --layout       print one 'cell COL ROW X Y ID<TAB>NAME' line per cell that holds an item\n"
                  "  --size WxH     draw for a screen of this size (default: the screen's own)\n"
                  "  --scale S      the same as --size (1920*S)x(1080*S)\n"
                  "  --placement P  where the name tooltip goes: anchored to the pointer (default) or\n"
-                 "                 centred 200 px right of and 20 px above it\n");
+                 "                 centred 200 px right of and 20 px above it\n"
+                 "  --seed N       another stash layout and look (default 1)\n");
     return 2;
 }
 
@@ -125,6 +125,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QString items_path = BRIMLOOK_ITEMS_FILE;
     std::size_t first = 0;
+    std::uint64_t seed = 1;
     bool layout = false;
     std::optional<QSize> size;
     gamescreen::Placement placement = gamescreen::Placement::Anchored;
@@ -134,6 +135,8 @@ int main(int argc, char** argv) {
             items_path = QString::fromLocal8Bit(argv[++i]);
         } else if (!std::strcmp(argv[i], "--first") && more) {
             first = static_cast<std::size_t>(std::max(0, std::atoi(argv[++i])));
+        } else if (!std::strcmp(argv[i], "--seed") && more) {
+            seed = std::strtoull(argv[++i], nullptr, 10);
         } else if (!std::strcmp(argv[i], "--layout")) {
             layout = true;
         } else if (!std::strcmp(argv[i], "--size") && more) {
@@ -164,7 +167,7 @@ int main(int argc, char** argv) {
     }
     const QRect screen = QApplication::primaryScreen()->geometry();
     const QSize want = size.value_or(screen.size());
-    StashWindow stash(items, want, first, placement, layout);
+    StashWindow stash(items, want, seed, first, placement, layout);
     if (want == screen.size()) {
         stash.setGeometry(screen);
         stash.showFullScreen();

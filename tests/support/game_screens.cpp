@@ -6,7 +6,6 @@
 #include <memory>
 #include <stdexcept>
 
-#include <opencv2/imgproc.hpp>
 
 namespace game_screens {
 namespace {
@@ -20,9 +19,12 @@ const gamescreen::Stash& stash_for(QSize screen) {
     return *slot;
 }
 
-// A rest inside an item a little left of the middle, so the capture sees cells all round.
-QPoint resting_point(const gamescreen::Stash& stash) {
-    const QPoint centre = stash.cell_rect(stash.columns() * 35 / 100, stash.rows() * 55 / 100).center();
+// A rest inside an item a little left of the middle, so the capture sees cells
+// all round: at a spot where nothing in the capture passes for a tooltip box,
+// or (at 1080p) where a dark two-cell item beside the box does.
+QPoint resting_point(const gamescreen::Stash& stash, bool beside_dark_item) {
+    const int row = stash.rows() * (beside_dark_item ? 55 : 45) / 100;
+    const QPoint centre = stash.cell_rect(stash.columns() * 35 / 100, row).center();
     return centre + QPoint(static_cast<int>(7 * stash.scale()), static_cast<int>(5 * stash.scale()));
 }
 
@@ -61,7 +63,7 @@ const gamescreen::Item* find_item(const std::string& name) {
 Screen make(const Case& c) {
     const auto& stash = stash_for(c.screen);
     Screen out;
-    out.pointer = resting_point(stash);
+    out.pointer = resting_point(stash, c.beside_dark_item);
     if (c.where != Where::Nowhere) {
         const gamescreen::Item* item = find_item(c.name);
         if (!item) throw std::runtime_error("no item named '" + c.name + "'");

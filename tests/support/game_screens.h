@@ -47,6 +47,7 @@ struct Case {
     gamescreen::Placement placement = gamescreen::Placement::Anchored;
     Where where = Where::Placed;
     int wrap_width = gamescreen::kWrapWidth;  // text px at 1080p beyond which the name wraps
+    bool beside_dark_item = false;            // rest where a dark item in the capture looks like a box
 };
 
 struct Screen {
