@@ -143,7 +143,7 @@ public:
     void run() {
         const int rests = options_.quick ? 8 : 60;  // per resolution, each shown with both placements
         const int synthetic = options_.quick ? 8 : 30;
-        const int idle = options_.quick ? 3 : 8;
+        const int idle = options_.quick ? 3 : 12;
         Rng rng{options_.seed};
         for (int r = 0; r < 3; ++r) {
             const QSize size = kSizes[r];
@@ -270,9 +270,13 @@ private:
         for (int k = 0; k < kKinds; ++k) row(out, "all", k, all[k]);
         std::fprintf(out, "(narrow: boxes under 100 px wide, right of all such)\n\n");
         for (int r = 0; r < 3; ++r)
-            std::fprintf(out, "%dp: first-attempt read, median %.1f ms (%zu reads); rest over no tooltip, median %.1f ms (%zu rests, %d read something)\n",
+            std::fprintf(out,
+                         "%dp: first-attempt read median %.1f ms (%zu reads); rest over no tooltip median %.1f ms, "
+                         "longest %.1f ms (%zu rests, %d read as a name)\n",
                          kSizes[r].height(), median(first_attempt_ms_[r]), first_attempt_ms_[r].size(),
-                         median(idle_ms_[r]), idle_ms_[r].size(), idle_read_[r]);
+                         median(idle_ms_[r]),
+                         idle_ms_[r].empty() ? 0.0 : *std::max_element(idle_ms_[r].begin(), idle_ms_[r].end()),
+                         idle_ms_[r].size(), idle_read_[r]);
         std::fflush(out);
     }
 

@@ -16,7 +16,6 @@
 
 #include "files.h"
 #include "game_screens.h"
-#include "text_normalize.h"
 #include "process.h"
 #include "scene.h"
 #include "xdriver.h"
