@@ -35,13 +35,20 @@ int fail(const std::string& why) {
 int main(int argc, char** argv) {
     fs::path out_dir = "demo-output";
     int count = 5;
+    int width = 1920, height = 1080;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--out") && i + 1 < argc) {
             out_dir = argv[++i];
         } else if (!std::strcmp(argv[i], "--items") && i + 1 < argc) {
             count = std::max(1, std::atoi(argv[++i]));
+        } else if (!std::strcmp(argv[i], "--size") && i + 1 < argc) {
+            if (std::sscanf(argv[++i], "%dx%d", &width, &height) != 2 || width < 1024 || height < 768)
+                return fail("--size takes WxH, e.g. 2560x1440");
         } else {
-            std::fprintf(stderr, "usage: brimlook-demo [--out DIR] [--items N]\n");
+            std::fprintf(stderr,
+                         "usage: brimlook-demo [--out DIR] [--items N] [--size WxH]\n"
+                         "  --size WxH  size of the virtual X server (default 1920x1080; 2560x1440 and\n"
+                         "              3840x2160 show the game's interface scaled); unused with a display\n");
             return 2;
         }
     }
@@ -51,9 +58,9 @@ int main(int argc, char** argv) {
 
     std::unique_ptr<XvfbServer> xvfb;
     if (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY")) {
-        xvfb = std::make_unique<XvfbServer>(1920, 1080);
+        xvfb = std::make_unique<XvfbServer>(width, height);
         xvfb->export_display();
-        std::printf("demo: virtual X server on %s (1920x1080)\n", xvfb->display().c_str());
+        std::printf("demo: virtual X server on %s (%dx%d)\n", xvfb->display().c_str(), width, height);
     }
 
     char scratch_template[] = "/tmp/brimlook-demo-XXXXXX";
@@ -71,7 +78,8 @@ int main(int argc, char** argv) {
         if (st != 0) return fail("could not make the price list");
     }
 
-    e2e::Process stash({(bin / "brimlook-practice").string(), "--layout", "--first", "200"});
+    // The stash draws its name tooltips where today's reader looks: the demo shows the program at work.
+    e2e::Process stash({(bin / "brimlook-practice").string(), "--layout", "--first", "200", "--placement", "centred"});
     if (!stash.wait_for_line("layout done", 30)) return fail("the practice window did not come up");
     const auto cells = e2e::parse_layout(stash.out_lines());
 
@@ -91,11 +99,13 @@ int main(int argc, char** argv) {
     if (!brimlook.wait_for_line("Brimlook started!", 10)) return fail("F9 did not start scanning");
 
     // Cells clear of the control window (top left) and of the screen edges,
-    // with names long enough for Tesseract to read reliably.
+    // with names long enough for Tesseract to read reliably and no slashed
+    // zero (which it reads as a 9 or a letter).
     std::vector<e2e::Cell> picks;
     for (const auto& c : cells) {
         if (c.x < 560 || c.x > x.screen_width() - 700 || c.y < 200 || c.y > x.screen_height() - 200) continue;
-        if ((c.col + c.row * 3) % 11 != 0 || c.name.size() < 20) continue;
+        if ((c.col + c.row * 3) % 11 != 0 || c.name.size() < 20 || c.name.size() > 40) continue;
+        if (c.name.find('0') != std::string::npos) continue;
         picks.push_back(c);
         if (static_cast<int>(picks.size()) == count) break;
     }
@@ -109,7 +119,10 @@ int main(int argc, char** argv) {
         const bool priced = brimlook.wait_for_line("✓ ", 4, from).has_value();
         std::this_thread::sleep_for(300ms);
         const cv::Mat screen = x.screenshot();
-        const cv::Rect area = cv::Rect(c.x - 200, c.y - 250, 900, 400) & cv::Rect(0, 0, screen.cols, screen.rows);
+        const double s = screen.rows / 1080.0;  // the stash's interface scale
+        const cv::Rect area = cv::Rect(c.x - static_cast<int>(200 * s), c.y - static_cast<int>(250 * s),
+                                       static_cast<int>(900 * s), static_cast<int>(400 * s)) &
+                              cv::Rect(0, 0, screen.cols, screen.rows);
         const fs::path file = out_dir / ("item_" + std::to_string(i + 1) + ".png");
         cv::imwrite(file.string(), screen(area));
         std::printf("demo: %s -> %s\n", priced ? "priced" : "no price", file.c_str());

@@ -1,94 +1,63 @@
 // brimlook-practice: a stand-in for the game's stash, to try Brimlook without
-// the game. A full-screen grid of cells, one real item each; resting the
-// pointer on a cell draws the game's kind of name tooltip (near-black box,
-// light text) about 200 px right of and 20 px above the pointer, where
-// Brimlook looks. It talks to nothing: Brimlook reads it off the screen.
+// the game. A full-screen stash of real items drawn as the game draws it
+// (tools/gamescreen): dark cells, icons, short names, the interface scaled to
+// the screen height. Resting the pointer 250 ms on an item draws the game's
+// framed name tooltip; by default anchored to the pointer as the game does:
+// left edge 12-24 px x scale right of it, middle 20 px x scale above it (the
+// offsets vary with the pointer position). It talks to nothing: Brimlook
+// reads it off the screen.
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QFontDatabase>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
+#include <QPixmap>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <string>
+#include <optional>
 #include <vector>
+
+#include "game_screen.h"
 
 namespace {
 
-constexpr int kCell = 64;
-constexpr int kMargin = 40;
 constexpr int kRestMs = 250;
 
-struct Item {
-    QString id;
-    QString name;
-};
-
-std::vector<Item> load_items(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "brimlook-practice: cannot read %s\n", qPrintable(path));
-        std::exit(2);
-    }
-    const auto doc = QJsonDocument::fromJson(file.readAll());
-    std::vector<Item> items;
-    for (const auto& v : doc.array()) {
-        const auto o = v.toObject();
-        const auto name = o.value("name").toString();
-        if (!name.isEmpty()) items.push_back({o.value("id").toString(), name});
-    }
-    if (items.empty()) {
-        std::fprintf(stderr, "brimlook-practice: no items in %s\n", qPrintable(path));
-        std::exit(2);
-    }
-    return items;
-}
-
-class Stash : public QWidget {
+class StashWindow : public QWidget {
 public:
-    Stash(std::vector<Item> items, int first, bool print_layout)
-        : items_(std::move(items)), first_(first), print_layout_(print_layout) {
+    StashWindow(const std::vector<gamescreen::Item>& items, QSize size, std::uint64_t seed, std::size_t first,
+                gamescreen::Placement placement, bool print_layout)
+        : stash_(items, size, seed, first), placement_(placement), print_layout_(print_layout) {
         setWindowTitle("Brimlook practice stash");
         setMouseTracking(true);
         setCursor(Qt::ArrowCursor);
+        setFixedSize(size);
+        picture_ = QPixmap::fromImage(stash_.image());
         rest_.setSingleShot(true);
         rest_.setInterval(kRestMs);
         QObject::connect(&rest_, &QTimer::timeout, this, [this] {
-            tooltip_at_ = pointer_;
+            const auto* piece = stash_.piece_at(pointer_);
+            if (!piece) return;
+            tooltip_ = stash_.tooltip_for(stash_.item(*piece), pointer_, placement_,
+                                          gamescreen::pointer_jitter_seed(pointer_));
             update();
         });
-        QFont f = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-        f.setFamilies({"Liberation Sans", "DejaVu Sans", "Arial"});
-        f.setPixelSize(14);
-        tooltip_font_ = f;
-    }
-
-    int columns() const { return std::max(1, (width() - 2 * kMargin) / kCell); }
-    int rows() const { return std::max(1, (height() - 2 * kMargin) / kCell); }
-
-    // The item shown in a cell; cells are filled row by row from `first`.
-    const Item& item_at(int col, int row) const {
-        const auto index = (static_cast<size_t>(first_) + static_cast<size_t>(row * columns() + col)) % items_.size();
-        return items_[index];
     }
 
     void print_layout() {
         if (!print_layout_) return;
         print_layout_ = false;
-        for (int r = 0; r < rows(); ++r)
-            for (int c = 0; c < columns(); ++c) {
-                const auto& it = item_at(c, r);
-                std::printf("cell %d %d %d %d %s\t%s\n", c, r, kMargin + c * kCell + kCell / 2,
-                            kMargin + r * kCell + kCell / 2, qPrintable(it.id), it.name.toUtf8().constData());
+        for (int r = 0; r < stash_.rows(); ++r)
+            for (int c = 0; c < stash_.columns(); ++c) {
+                const auto* piece = stash_.piece_of_cell(c, r);
+                if (!piece) continue;
+                const auto& it = stash_.item(*piece);
+                const QPoint centre = stash_.cell_rect(c, r).center();
+                std::printf("cell %d %d %d %d %s\t%s\n", c, r, centre.x(), centre.y(), qPrintable(it.id),
+                            it.name.toUtf8().constData());
             }
         std::printf("layout done\n");
         std::fflush(stdout);
@@ -102,9 +71,10 @@ protected:
     void mouseMoveEvent(QMouseEvent* e) override {
         const QPoint p = e->position().toPoint();
         if (p == pointer_) return;
+        const auto* before = stash_.piece_at(pointer_);
         pointer_ = p;
-        if (tooltip_at_) {
-            tooltip_at_.reset();
+        if (tooltip_ || before != stash_.piece_at(pointer_)) {
+            tooltip_.reset();
             update();
         }
         rest_.start();
@@ -112,101 +82,99 @@ protected:
 
     void leaveEvent(QEvent*) override {
         rest_.stop();
-        if (tooltip_at_) {
-            tooltip_at_.reset();
-            update();
-        }
+        pointer_ = QPoint(-1, -1);
+        tooltip_.reset();
+        update();
     }
 
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        // Every colour of the stash stays well above the game tooltip's darkness.
-        p.fillRect(rect(), QColor(0x4b, 0x4d, 0x4a));
-        for (int r = 0; r < rows(); ++r)
-            for (int c = 0; c < columns(); ++c) draw_cell(p, c, r);
-        if (tooltip_at_) draw_tooltip(p, *tooltip_at_);
+        p.drawPixmap(0, 0, picture_);
+        if (const auto* piece = stash_.piece_at(pointer_)) stash_.draw_hover(p, *piece);
+        if (tooltip_) gamescreen::draw_tooltip(p, *tooltip_, stash_.scale());
     }
 
 private:
-    void draw_cell(QPainter& p, int c, int r) {
-        const QRect cell(kMargin + c * kCell, kMargin + r * kCell, kCell, kCell);
-        p.setPen(QPen(QColor(0x6e, 0x70, 0x6c), 1));
-        p.setBrush(QColor(0x5a, 0x5c, 0x58));
-        p.drawRect(cell.adjusted(0, 0, -1, -1));
-        const auto& it = item_at(c, r);
-        const uint h = qHash(it.id);
-        const QColor colour = QColor::fromHsv(static_cast<int>(h % 360), 90 + static_cast<int>(h / 360 % 100),
-                                              170 + static_cast<int>(h / 36000 % 70));
-        p.setPen(QPen(colour.lighter(130), 2));
-        p.setBrush(colour);
-        const QRect icon = cell.adjusted(12, 12, -12, -12);
-        switch (h % 4) {
-            case 0: p.drawRect(icon); break;
-            case 1: p.drawEllipse(icon); break;
-            case 2: {
-                QPainterPath tri;
-                tri.moveTo(icon.center().x(), icon.top());
-                tri.lineTo(icon.bottomRight());
-                tri.lineTo(icon.bottomLeft());
-                tri.closeSubpath();
-                p.drawPath(tri);
-                break;
-            }
-            default: p.drawRoundedRect(icon.adjusted(0, 8, 0, -8), 4, 4); break;
-        }
-    }
-
-    void draw_tooltip(QPainter& p, QPoint at) {
-        const int c = (at.x() - kMargin) / kCell;
-        const int r = (at.y() - kMargin) / kCell;
-        if (at.x() < kMargin || at.y() < kMargin || c >= columns() || r >= rows()) return;
-        const QString name = item_at(c, r).name;
-        p.setFont(tooltip_font_);
-        const QFontMetrics fm(tooltip_font_);
-        const int w = std::max(120, fm.horizontalAdvance(name) + 16);
-        const int h = fm.height() + 10;
-        const QRect box(at.x() + 200 - w / 2, at.y() - 20 - h / 2, w, h);
-        p.setRenderHint(QPainter::Antialiasing, false);
-        p.fillRect(box, QColor(0x0c, 0x0d, 0x0c));
-        p.setPen(QColor(0xd6, 0xd6, 0xcf));
-        p.drawText(box, Qt::AlignCenter, name);
-    }
-
-    std::vector<Item> items_;
-    int first_ = 0;
+    gamescreen::Stash stash_;
+    gamescreen::Placement placement_;
     bool print_layout_ = false;
+    QPixmap picture_;
     QTimer rest_;
     QPoint pointer_{-1, -1};
-    std::optional<QPoint> tooltip_at_;
-    QFont tooltip_font_;
+    std::optional<gamescreen::Tooltip> tooltip_;
 };
+
+int usage() {
+    std::fprintf(stderr,
+                 "usage: brimlook-practice [--items FILE] [--first N] [--layout] [--size WxH | --scale S]\n"
+                 "                         [--placement anchored|centred] [--seed N]\n"
+                 "  --items FILE   item list (JSON array of {id, name, shortName}); default: the bundled list\n"
+                 "  --first N      item of the first cell\n"
+                 "  --layout       print one 'cell COL ROW X Y ID<TAB>NAME' line per cell that holds an item\n"
+                 "  --size WxH     draw for a screen of this size (default: the screen's own)\n"
+                 "  --scale S      the same as --size (1920*S)x(1080*S)\n"
+                 "  --placement P  where the name tooltip goes: anchored to the pointer (default) or\n"
+                 "                 centred 200 px right of and 20 px above it\n"
+                 "  --seed N       another stash layout and look (default 1)\n");
+    return 2;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QString items_path = BRIMLOOK_ITEMS_FILE;
-    int first = 0;
+    std::size_t first = 0;
+    std::uint64_t seed = 1;
     bool layout = false;
+    std::optional<QSize> size;
+    gamescreen::Placement placement = gamescreen::Placement::Anchored;
     for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--items") && i + 1 < argc) {
+        const bool more = i + 1 < argc;
+        if (!std::strcmp(argv[i], "--items") && more) {
             items_path = QString::fromLocal8Bit(argv[++i]);
-        } else if (!std::strcmp(argv[i], "--first") && i + 1 < argc) {
-            first = std::atoi(argv[++i]);
+        } else if (!std::strcmp(argv[i], "--first") && more) {
+            first = static_cast<std::size_t>(std::max(0, std::atoi(argv[++i])));
+        } else if (!std::strcmp(argv[i], "--seed") && more) {
+            seed = std::strtoull(argv[++i], nullptr, 10);
         } else if (!std::strcmp(argv[i], "--layout")) {
             layout = true;
+        } else if (!std::strcmp(argv[i], "--size") && more) {
+            int w = 0, h = 0;
+            if (std::sscanf(argv[++i], "%dx%d", &w, &h) != 2 || w < 640 || h < 360) return usage();
+            size = QSize(w, h);
+        } else if (!std::strcmp(argv[i], "--scale") && more) {
+            const double s = std::atof(argv[++i]);
+            if (s < 0.34 || s > 4) return usage();
+            size = QSize(static_cast<int>(1920 * s + 0.5), static_cast<int>(1080 * s + 0.5));
+        } else if (!std::strcmp(argv[i], "--placement") && more) {
+            const auto p = gamescreen::placement_from(argv[++i]);
+            if (!p) return usage();
+            placement = *p;
         } else {
-            std::fprintf(stderr,
-                         "usage: brimlook-practice [--items FILE] [--first N] [--layout]\n"
-                         "  --items FILE  item list (JSON array of {id, name}); default: the bundled list\n"
-                         "  --first N     item of the first cell\n"
-                         "  --layout      print one 'cell COL ROW X Y ID<TAB>NAME' line per cell\n");
-            return 2;
+            return usage();
         }
     }
-    Stash stash(load_items(items_path), first, layout);
-    stash.setGeometry(QApplication::primaryScreen()->geometry());
-    stash.showFullScreen();
+    if (!gamescreen::game_font_installed())
+        std::fprintf(stderr,
+                     "brimlook-practice: font '%s' is missing (scripts/setup installs it); text uses a substitute\n",
+                     gamescreen::kFontFamily);
+    std::vector<gamescreen::Item> items;
+    try {
+        items = gamescreen::load_items(items_path);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "brimlook-practice: %s\n", e.what());
+        return 2;
+    }
+    const QRect screen = QApplication::primaryScreen()->geometry();
+    const QSize want = size.value_or(screen.size());
+    StashWindow stash(items, want, seed, first, placement, layout);
+    if (want == screen.size()) {
+        stash.setGeometry(screen);
+        stash.showFullScreen();
+    } else {
+        stash.move(screen.topLeft());
+        stash.show();
+    }
     return QApplication::exec();
 }

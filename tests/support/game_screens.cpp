@@ -1,0 +1,113 @@
+#include "game_screens.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <stdexcept>
+
+namespace game_screens {
+namespace {
+
+constexpr std::uint64_t kSeed = 7;
+
+const gamescreen::Stash& stash_for(QSize screen) {
+    static std::map<std::pair<int, int>, std::unique_ptr<gamescreen::Stash>> stashes;
+    auto& slot = stashes[{screen.width(), screen.height()}];
+    if (!slot) slot = std::make_unique<gamescreen::Stash>(items(), screen, kSeed);
+    return *slot;
+}
+
+// A rest inside an item a little left of the middle, so the capture sees cells
+// all round: at a spot where nothing in the capture passes for a tooltip box,
+// or (at 1080p) where a dark two-cell item beside the box does.
+QPoint resting_point(const gamescreen::Stash& stash, bool beside_dark_item) {
+    const int row = stash.rows() * (beside_dark_item ? 55 : 45) / 100;
+    const QPoint centre = stash.cell_rect(stash.columns() * 35 / 100, row).center();
+    return centre + QPoint(static_cast<int>(7 * stash.scale()), static_cast<int>(5 * stash.scale()));
+}
+
+}  // namespace
+
+QRect first_capture(QPoint pointer, QSize screen) {
+    const double scale = std::min(screen.width() / 1920.0, screen.height() / 1080.0);
+    const int w = static_cast<int>(600 * scale), h = static_cast<int>(80 * scale);
+    return {pointer.x() + 200 - w / 2, pointer.y() - 20 - h / 2, w, h};
+}
+
+bool in_reach(const QRect& box, QPoint pointer, QSize screen) {
+    const QRect capture = first_capture(pointer, screen);
+    const QPoint off = box.center() - capture.center();
+    // The dark inside is the box less its frame; the finder takes 100 to 600 by 15 to 70.
+    const int frame = std::max(1, static_cast<int>(std::lround(gamescreen::ui_scale(screen))));
+    const int w = box.width() - 2 * frame, h = box.height() - 2 * frame;
+    return capture.contains(box) && w >= 110 && w <= 590 && h >= 15 && h <= 70 && off.manhattanLength() <= 40;
+}
+
+const std::vector<gamescreen::Item>& items() {
+    static const std::vector<gamescreen::Item> list = [] {
+        gamescreen::ensure_gui_app();
+        return gamescreen::load_items(QStringLiteral(BRIMLOOK_TEST_DATA "/items.json"));
+    }();
+    return list;
+}
+
+const gamescreen::Item* find_item(const std::string& name) {
+    const QString wanted = QString::fromStdString(name);
+    for (const auto& it : items())
+        if (it.name == wanted) return &it;
+    return nullptr;
+}
+
+Screen make(const Case& c) {
+    const auto& stash = stash_for(c.screen);
+    Screen out;
+    out.pointer = resting_point(stash, c.beside_dark_item);
+    if (c.where != Where::Nowhere) {
+        const gamescreen::Item* item = find_item(c.name);
+        if (!item) throw std::runtime_error("no item named '" + c.name + "'");
+        auto tip = stash.tooltip_for(*item, out.pointer, c.placement, gamescreen::pointer_jitter_seed(out.pointer),
+                                     c.wrap_width);
+        QRect& r = tip.rect;
+        const QRect capture = first_capture(out.pointer, c.screen);
+        switch (c.where) {
+            case Where::CaptureLeft: r.moveTopLeft({capture.left(), capture.center().y() - r.height() / 2}); break;
+            case Where::CaptureRight: r.moveTopRight({capture.right(), capture.center().y() - r.height() / 2}); break;
+            case Where::CaptureTop: r.moveTopLeft({capture.center().x() - r.width() / 2, capture.top()}); break;
+            case Where::CaptureBottom:
+                r.moveBottomLeft({capture.center().x() - r.width() / 2, capture.bottom()});
+                break;
+            case Where::LabelsBelow: {
+                // The labelled item nearest the capture's middle; the box sits on its top edge with the
+                // label under the box's right end, and the pointer follows so the capture stays centred.
+                const gamescreen::Stash::Piece* best = nullptr;
+                auto distance = [&](const gamescreen::Stash::Piece& p) {
+                    const QPoint d = p.rect.topRight() - capture.center();
+                    return d.manhattanLength();
+                };
+                for (const auto& piece : stash.pieces())
+                    if (stash.item(piece).short_name.size() >= 3 && capture.contains(piece.rect.topRight()) &&
+                        (!best || distance(piece) < distance(*best)))
+                        best = &piece;
+                if (!best) throw std::runtime_error("no labelled item in the capture");
+                r.moveBottomRight({best->rect.right() + static_cast<int>(8 * stash.scale()), best->rect.top() - 1});
+                out.pointer = QPoint(r.center().x() - 200, r.center().y() + 20);
+                break;
+            }
+            case Where::Placed:
+            case Where::Nowhere: break;
+        }
+        out.tooltip = tip;
+    }
+    out.image = to_mat(stash.picture(out.pointer, out.tooltip));
+    return out;
+}
+
+cv::Mat to_mat(const QImage& image) {
+    const QImage bgr = image.convertToFormat(QImage::Format_BGR888);
+    const cv::Mat view(bgr.height(), bgr.width(), CV_8UC3, const_cast<uchar*>(bgr.constBits()),
+                       static_cast<size_t>(bgr.bytesPerLine()));
+    return view.clone();
+}
+
+}  // namespace game_screens

@@ -1,0 +1,69 @@
+#pragma once
+// Test screens as the game shows them (tools/gamescreen), one per reader
+// edge case: a resolution, a placement, a tooltip against an edge of the
+// reader's capture, labels touching the box, a wrapped name, no tooltip.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
+#include <opencv2/core/mat.hpp>
+
+#include "game_screen.h"
+
+namespace game_screens {
+
+inline const QSize k1080{1920, 1080};
+inline const QSize k1440{2560, 1440};
+inline const QSize k2160{3840, 2160};
+
+// The rectangle the reader's first attempt captures for a rest at the
+// pointer: 600 x 80 times its scale, centred 200 px right of and 20 px above.
+QRect first_capture(QPoint pointer, QSize screen);
+
+// Whether the first capture holds the box whole, near its middle and within
+// the box finder's size limits: for tests of the rest of the program, which
+// need rests that today's reader can read.
+bool in_reach(const QRect& box, QPoint pointer, QSize screen);
+
+enum class Where {
+    Placed,  // where the placement puts it
+    CaptureLeft,  // flush against that edge of the first capture, inside it
+    CaptureRight,
+    CaptureTop,
+    CaptureBottom,
+    LabelsBelow,  // centred on the capture, its bottom edge on a row of cells whose labels sit just below
+    Nowhere,  // no tooltip at all
+};
+
+struct Case {
+    std::string label;
+    QSize screen = k1080;
+    std::string name;  // the item's full name (from the bundled list); unused for Nowhere
+    gamescreen::Placement placement = gamescreen::Placement::Anchored;
+    Where where = Where::Placed;
+    int wrap_width = gamescreen::kWrapWidth;  // text px at 1080p beyond which the name wraps
+    bool beside_dark_item = false;  // rest where a dark item in the capture looks like a box
+};
+
+struct Screen {
+    cv::Mat image;  // blue-green-red, the whole screen
+    QPoint pointer;
+    std::optional<gamescreen::Tooltip> tooltip;
+};
+
+// The bundled item list, read once.
+const std::vector<gamescreen::Item>& items();
+const gamescreen::Item* find_item(const std::string& name);
+
+// Draws the case's screen; throws std::runtime_error for an unknown name.
+Screen make(const Case& c);
+
+// QImage to an 8-bit blue-green-red cv::Mat.
+cv::Mat to_mat(const QImage& image);
+
+}  // namespace game_screens

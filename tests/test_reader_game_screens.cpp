@@ -1,0 +1,165 @@
+// The reader on screens drawn as the game draws them, one row per edge case:
+// the real recognizer with real Tesseract through the image-file screen, and
+// the real price store's name check and search. Each row states what a
+// player needs (want) and what today's reader does (today); the test holds
+// the reader to "today" so that any change of outcome shows, and rows where
+// the two differ are the reader's known failures.
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <opencv2/imgcodecs.hpp>
+
+#include "console_lines.h"
+#include "files.h"
+#include "game_screens.h"
+#include "platform/image/image_screen.h"
+#include "prices/local_price_db.h"
+#include "reading/image_recognition_v5_ocr.h"
+
+namespace {
+
+using game_screens::Case;
+using game_screens::k1080;
+using game_screens::k1440;
+using game_screens::k2160;
+using game_screens::Where;
+using gamescreen::Placement;
+
+enum class Outcome { Right, WrongItem, Nothing };
+
+const char* to_string(Outcome o) {
+    switch (o) {
+        case Outcome::Right: return "right";
+        case Outcome::WrongItem: return "wrong item";
+        case Outcome::Nothing: return "nothing";
+    }
+    return "?";
+}
+
+struct Row {
+    Case screen;
+    Outcome want;
+    Outcome today;
+};
+
+constexpr auto A = Placement::Anchored;
+constexpr auto C = Placement::Centred;
+constexpr auto Right = Outcome::Right;
+constexpr auto Wrong = Outcome::WrongItem;
+constexpr auto Nothing = Outcome::Nothing;
+constexpr int kNoWrap = gamescreen::kWrapWidth;
+const char* const kLongName = "Leupold Mark 4 HAMR 4x24 DeltaPoint hybrid assault scope";
+
+// FAILS TODAY marks the rows where today's reader does not give the player what they need.
+const std::vector<Row>& rows() {
+    static const std::vector<Row> table = {
+        // Each resolution, both placements, a name of common length.
+        {{"1080p anchored", k1080, "Salewa first aid kit", A}, Right, Nothing},  // FAILS TODAY
+        {{"1080p centred", k1080, "Salewa first aid kit", C}, Right, Right},
+        {{"1440p anchored", k1440, "Salewa first aid kit", A}, Right, Right},
+        {{"1440p centred", k1440, "Salewa first aid kit", C}, Right, Right},
+        {{"2160p anchored", k2160, "Salewa first aid kit", A}, Right, Wrong},  // FAILS TODAY
+        {{"2160p centred", k2160, "Salewa first aid kit", C}, Right, Right},
+        {{"1080p anchored, long name", k1080, "M700 Magpul Pro 700 chassis", A}, Right, Right},
+        // Against each edge of the first capture, wholly inside it.
+        {{"capture left edge", k1080, "Salewa first aid kit", C, Where::CaptureLeft}, Right, Nothing},  // FAILS TODAY
+        {{"capture right edge", k1080, "Salewa first aid kit", C, Where::CaptureRight}, Right, Nothing},  // FAILS TODAY
+        {{"capture top edge", k1080, "Salewa first aid kit", C, Where::CaptureTop}, Right, Right},
+        {{"capture bottom edge", k1080, "Salewa first aid kit", C, Where::CaptureBottom}, Right, Right},
+        // A box under 100 px wide (about 1 item in 8 at 1080p).
+        {{"narrow box centred", k1080, "Pliers", C}, Right, Nothing},  // FAILS TODAY
+        {{"narrow box anchored", k1080, "Toothpaste", A}, Right, Nothing},  // FAILS TODAY
+        // Short-name labels of the next row just below the box.
+        {{"labels below the box", k1080, "Salewa first aid kit", C, Where::LabelsBelow}, Right, Right},
+        // A slashed zero in the name (read as a 9; the store's near match finds the item).
+        {{"slashed zero", k1080, "GSSh-01 active headset", C}, Right, Right},
+        // A long name wrapped onto two lines.
+        {{"two-line name 1080p", k1080, kLongName, C, Where::Placed, 200}, Right, Right},
+        {{"two-line name 2160p", k2160, kLongName, C, Where::Placed, 200}, Right, Nothing},  // FAILS TODAY
+        // A dark two-cell item in the capture, larger than the box.
+        {{"dark item, centred box", k1080, "Salewa first aid kit", C, Where::Placed, kNoWrap, true}, Right, Right},
+        {{"dark item, anchored box", k1080, "Salewa first aid kit", A, Where::Placed, kNoWrap, true},
+         Right,
+         Wrong},  // FAILS TODAY
+        // A rest where the game shows no tooltip.
+        {{"no tooltip 1080p", k1080, "", A, Where::Nowhere}, Nothing, Nothing},
+        {{"no tooltip 2160p", k2160, "", A, Where::Nowhere}, Nothing, Nothing},
+        {{"no tooltip, dark item", k1080, "", A, Where::Nowhere, kNoWrap, true}, Nothing, Wrong},  // FAILS TODAY
+    };
+    return table;
+}
+
+// BRIMLOOK_SAVE_SCREENS=DIR keeps each case's first capture as a PNG file, to look at.
+void save(const std::string& dir, const Case& c, const game_screens::Screen& shown) {
+    const QRect r = game_screens::first_capture(shown.pointer, c.screen) & QRect(QPoint(0, 0), c.screen);
+    std::string file = c.label;
+    for (char& ch : file)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    cv::imwrite(dir + "/" + file + ".png", shown.image(cv::Rect(r.x(), r.y(), r.width(), r.height())));
+}
+
+class ReaderOnGameScreens : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        game_screens::items();
+        store_ = LocalPriceDB::unloaded("http://127.0.0.1:9/graphql", "/nonexistent/brimlook-price.json").release();
+        store_->apply_api_answer(read_file(std::string(BRIMLOOK_TEST_DATA) + "/api-answer.json"));
+        screen_ = new platform::ImageScreen(cv::Mat(1080, 1920, CV_8UC3, cv::Scalar(20, 20, 20)));
+        testing::internal::CaptureStdout();
+        recognizer_ = new ItemRecognizerV5(*screen_, [](const std::string& t) { return store_->names_item(t); });
+        testing::internal::GetCapturedStdout();
+    }
+    static void TearDownTestSuite() {
+        delete recognizer_;
+        delete screen_;
+        delete store_;
+    }
+
+    static LocalPriceDB* store_;
+    static platform::ImageScreen* screen_;
+    static ItemRecognizerV5* recognizer_;
+};
+LocalPriceDB* ReaderOnGameScreens::store_ = nullptr;
+platform::ImageScreen* ReaderOnGameScreens::screen_ = nullptr;
+ItemRecognizerV5* ReaderOnGameScreens::recognizer_ = nullptr;
+
+TEST_F(ReaderOnGameScreens, EveryEdgeCaseHasTheOutcomeRecordedForTodaysReader) {
+    ASSERT_TRUE(gamescreen::game_font_installed()) << "font package missing: scripts/setup installs it";
+    std::string table = "case                          want        today       got         reading\n";
+    for (const Row& row : rows()) {
+        SCOPED_TRACE(row.screen.label);
+        const auto shown = game_screens::make(row.screen);
+        if (shown.tooltip) {
+            ASSERT_EQ(shown.tooltip->lines.size(), row.screen.wrap_width < gamescreen::kWrapWidth ? 2u : 1u);
+        }
+        screen_->set_image(shown.image);
+        if (const char* dir = std::getenv("BRIMLOOK_SAVE_SCREENS")) save(dir, row.screen, shown);
+        testing::internal::CaptureStdout();
+        recognizer_->detect_screen_resolution();
+        const auto read = recognizer_->recognize_item_at_position(shown.pointer.x(), shown.pointer.y());
+        const std::string log = testing::internal::GetCapturedStdout();
+
+        Outcome got = Outcome::Nothing;
+        if (read) {
+            const ItemRecord found = store_->search_item(*read);
+            if (found && found->IsObject() && found->HasMember("name") && (*found)["name"].IsString())
+                got = row.screen.name == (*found)["name"].GetString() ? Outcome::Right : Outcome::WrongItem;
+        }
+        char line[256];
+        std::snprintf(line, sizeof line, "%-29s %-11s %-11s %-11s %s%s\n", row.screen.label.c_str(),
+                      to_string(row.want), to_string(row.today), to_string(got),
+                      read ? ("'" + *read + "'").c_str() : "-", row.want != row.today ? "   FAILS TODAY" : "");
+        table += line;
+        EXPECT_EQ(to_string(got), std::string(to_string(row.today)))
+            << "the outcome changed; if the reader got better, update the row's 'today'\n"
+            << log;
+    }
+    std::printf("%s", table.c_str());
+}
+
+}  // namespace

@@ -1,0 +1,90 @@
+// brimlook-gamescreen: one stash screen with the tooltip of the item under
+// the pointer, written to a PNG file, with its ground truth on standard output.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "game_screen.h"
+
+namespace {
+
+int usage() {
+    std::fprintf(stderr,
+                 "usage: brimlook-gamescreen --out FILE [--size WxH] [--seed N] [--first N]\n"
+                 "                           [--pointer X,Y] [--placement anchored|centred] [--no-tooltip]\n"
+                 "                           [--crop X,Y,W,H]\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QSize size(1920, 1080);
+    std::uint64_t seed = 1;
+    std::size_t first = 0;
+    QPoint pointer(-1, -1);
+    gamescreen::Placement placement = gamescreen::Placement::Anchored;
+    bool tooltip = true;
+    QRect crop;
+    const char* out = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        const bool more = i + 1 < argc;
+        if (!std::strcmp(argv[i], "--out") && more) {
+            out = argv[++i];
+        } else if (!std::strcmp(argv[i], "--size") && more) {
+            int w = 0, h = 0;
+            if (std::sscanf(argv[++i], "%dx%d", &w, &h) != 2 || w < 320 || h < 240) return usage();
+            size = QSize(w, h);
+        } else if (!std::strcmp(argv[i], "--seed") && more) {
+            seed = std::strtoull(argv[++i], nullptr, 10);
+        } else if (!std::strcmp(argv[i], "--first") && more) {
+            first = std::strtoull(argv[++i], nullptr, 10);
+        } else if (!std::strcmp(argv[i], "--pointer") && more) {
+            int x = 0, y = 0;
+            if (std::sscanf(argv[++i], "%d,%d", &x, &y) != 2) return usage();
+            pointer = QPoint(x, y);
+        } else if (!std::strcmp(argv[i], "--placement") && more) {
+            const auto p = gamescreen::placement_from(argv[++i]);
+            if (!p) return usage();
+            placement = *p;
+        } else if (!std::strcmp(argv[i], "--crop") && more) {
+            int x = 0, y = 0, w = 0, h = 0;
+            if (std::sscanf(argv[++i], "%d,%d,%d,%d", &x, &y, &w, &h) != 4) return usage();
+            crop = QRect(x, y, w, h);
+        } else if (!std::strcmp(argv[i], "--no-tooltip")) {
+            tooltip = false;
+        } else {
+            return usage();
+        }
+    }
+    if (!out) return usage();
+    gamescreen::ensure_gui_app();
+    if (!gamescreen::game_font_installed())
+        std::fprintf(stderr, "brimlook-gamescreen: font '%s' missing, text uses a substitute\n",
+                     gamescreen::kFontFamily);
+    try {
+        const auto items = gamescreen::load_items(BRIMLOOK_ITEMS_FILE);
+        const gamescreen::Stash stash(items, size, seed, first);
+        if (pointer.x() < 0) pointer = QPoint(size.width() / 3, size.height() / 2);
+        std::optional<gamescreen::Tooltip> truth;
+        if (const auto* piece = stash.piece_at(pointer); piece && tooltip)
+            truth = stash.tooltip_for(stash.item(*piece), pointer, placement, gamescreen::pointer_jitter_seed(pointer));
+        QImage picture = stash.picture(pointer, truth);
+        if (!crop.isNull()) picture = picture.copy(crop);
+        if (!picture.save(QString::fromLocal8Bit(out))) {
+            std::fprintf(stderr, "brimlook-gamescreen: cannot write %s\n", out);
+            return 1;
+        }
+        if (truth)
+            std::printf("tooltip %d %d %d %d %s %s\t%s\n", truth->rect.x(), truth->rect.y(), truth->rect.width(),
+                        truth->rect.height(), gamescreen::to_string(truth->placement), qPrintable(truth->item_id),
+                        truth->lines.join(" / ").toUtf8().constData());
+        else
+            std::printf("no tooltip\n");
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "brimlook-gamescreen: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
