@@ -3,6 +3,7 @@
 #include <exception>
 #include <string>
 
+#include "base/config.h"
 #include "platform/platform.h"
 #include "scan_commands.h"
 
@@ -10,10 +11,12 @@ namespace {
 
 const char* const kReadProgram = "brimlook-scan-read";
 
-const char* const kHelp =
+const std::string kHelp =
     "usage: brimlook-scan COMMAND ...\n"
     "\n"
-    "  lookup TEXT [--db FILE]         look TEXT up in the cache file (default ./price_database.json)\n"
+    "  lookup TEXT [--db FILE]         look TEXT up in the cache file (default ./" +
+    std::string(config::PRICE_DATABASE_FILE) +
+    ")\n"
     "  fetch [--api URL] [--db FILE]   download the price list once and write the cache file\n"
     "  read [--db FILE] IMAGE X Y      read the item name at (X, Y) of a screenshot\n"
     "  read [--db FILE] --list FILE    the same for every \"IMAGE X Y\" line of FILE\n"
@@ -25,12 +28,12 @@ const char* const kHelp =
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fputs(kHelp, stderr);
+        std::fputs(kHelp.c_str(), stderr);
         return 2;
     }
     const std::string command = argv[1];
     if (command == "--help" || command == "-h" || command == "help") {
-        std::fputs(kHelp, stdout);
+        std::fputs(kHelp.c_str(), stdout);
         return 0;
     }
     Args args(argv + 2, argv + argc);

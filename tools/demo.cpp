@@ -15,6 +15,7 @@
 
 #include <opencv2/imgcodecs.hpp>
 
+#include "base/config.h"
 #include "process.h"
 #include "scene.h"
 #include "xdriver.h"
@@ -72,7 +73,7 @@ int main(int argc, char** argv) {
     e2e::PriceApi api(e2e::read_text_file(BRIMLOOK_TEST_DATA "/api-answer.json"));
     {
         e2e::Process fetch({(bin / "brimlook-scan").string(), "fetch", "--api", api.url(), "--db",
-                            (scratch / "price_database.json").string()});
+                            (scratch / std::string(config::PRICE_DATABASE_FILE)).string()});
         fetch.echo("fetch | ");
         const auto st = fetch.wait_exit(120);
         if (st != 0) return fail("could not make the price list");
