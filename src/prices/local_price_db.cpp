@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -38,35 +39,63 @@ constexpr const char* kQuery =
 
 constexpr double kRetryAfterFailure = 60.0;
 constexpr double kMaxWait = 60.0;
-// Iterative: the recursive parser overflows the stack on deeply nested input
-// (a damaged cache file of "[[[[..." crashed the program). Normal precision:
-// this RapidJSON's full-precision path reads a long run of zero digits
-// ("0.000...0") as a random number; the normal path is within a few units of
-// the last place, and exact for the integers prices are.
-constexpr unsigned kParseFlags = rapidjson::kParseIterativeFlag;
-
 // Records are four levels deep; the writer and the record walks recurse, so
 // a far deeper document (a damaged file, a broken answer) is refused.
 constexpr std::size_t kMaxDepth = 64;
 
-void check_depth(const Value& root) {
-    std::vector<std::pair<const Value*, std::size_t>> todo{{&root, 1}};
-    while (!todo.empty()) {
-        const auto [value, depth] = todo.back();
-        todo.pop_back();
-        if (depth > kMaxDepth) {
-            throw std::runtime_error("nested more than " + std::to_string(kMaxDepth) + " levels deep");
-        }
-        if (value->IsObject()) {
-            for (const auto& m : value->GetObject()) {
-                if (m.value.IsObject() || m.value.IsArray()) todo.push_back({&m.value, depth + 1});
-            }
-        } else if (value->IsArray()) {
-            for (const auto& e : value->GetArray()) {
-                if (e.IsObject() || e.IsArray()) todo.push_back({&e, depth + 1});
-            }
-        }
+// Hands the reader's events to the document and refuses to go deeper than
+// kMaxDepth, which also bounds the recursive reader's own recursion (a cache
+// file of "[[[[..." once overflowed the stack). The recursive reader is about
+// a third faster than the iterative one on the 10 MB list. Normal precision:
+// this RapidJSON's full-precision path reads a long run of zero digits
+// ("0.000...0") as a random number; the normal path is within a few units of
+// the last place, and exact for the integers prices are.
+struct DepthLimit {
+    rapidjson::Document& doc;
+    std::size_t depth = 0;
+    bool too_deep = false;
+
+    bool Null() { return doc.Null(); }
+    bool Bool(bool b) { return doc.Bool(b); }
+    bool Int(int i) { return doc.Int(i); }
+    bool Uint(unsigned i) { return doc.Uint(i); }
+    bool Int64(std::int64_t i) { return doc.Int64(i); }
+    bool Uint64(std::uint64_t i) { return doc.Uint64(i); }
+    bool Double(double d) { return doc.Double(d); }
+    bool RawNumber(const char* str, rapidjson::SizeType length, bool copy) { return doc.RawNumber(str, length, copy); }
+    bool String(const char* str, rapidjson::SizeType length, bool copy) { return doc.String(str, length, copy); }
+    bool Key(const char* str, rapidjson::SizeType length, bool copy) { return doc.Key(str, length, copy); }
+    bool StartObject() { return enter() && doc.StartObject(); }
+    bool EndObject(rapidjson::SizeType members) {
+        --depth;
+        return doc.EndObject(members);
     }
+    bool StartArray() { return enter() && doc.StartArray(); }
+    bool EndArray(rapidjson::SizeType elements) {
+        --depth;
+        return doc.EndArray(elements);
+    }
+    bool enter() {
+        if (++depth <= kMaxDepth) return true;
+        too_deep = true;
+        return false;
+    }
+};
+
+// Parses the zero-padded text in place. Throws when it is nested too deep;
+// a syntax error comes back for the caller to word.
+rapidjson::ParseResult parse_in_place(rapidjson::Document& doc, char* text) {
+    rapidjson::Reader reader;
+    rapidjson::InsituStringStream stream(text);
+    DepthLimit limit{doc};
+    rapidjson::ParseResult result;
+    auto parse = [&](rapidjson::Document&) {
+        result = reader.Parse<rapidjson::kParseInsituFlag>(stream, limit);
+        return !result.IsError();
+    };
+    doc.Populate(parse);
+    if (limit.too_deep) throw std::runtime_error("nested more than " + std::to_string(kMaxDepth) + " levels deep");
+    return result;
 }
 
 // A zero-filled buffer for an in-place parse of size bytes: the SIMD scans
@@ -262,12 +291,9 @@ std::shared_ptr<Snapshot> read_cache(const std::string& path) {
     in.read(snap->text.get(), static_cast<std::streamsize>(size));
     if (static_cast<std::size_t>(in.gcount()) != size || in.bad()) throw std::runtime_error("read error");
 
-    snap->doc.ParseInsitu<kParseFlags>(snap->text.get());
-    if (snap->doc.HasParseError()) {
-        throw std::runtime_error(std::string("invalid JSON at byte ") + std::to_string(snap->doc.GetErrorOffset()) +
-                                 ": " + rapidjson::GetParseError_En(snap->doc.GetParseError()));
-    }
-    check_depth(snap->doc);
+    if (const auto result = parse_in_place(snap->doc, snap->text.get()); result.IsError())
+        throw std::runtime_error("invalid JSON at byte " + std::to_string(result.Offset()) + ": " +
+                                 rapidjson::GetParseError_En(result.Code()));
     if (!snap->doc.IsObject()) throw std::runtime_error("the top level is not an object");
     index_object(snap->doc, "items_by_name", snap->by_name);
     index_object(snap->doc, "items_by_id", snap->by_id);
@@ -447,13 +473,9 @@ std::optional<std::size_t> LocalPriceDB::apply_api_answer(std::string answer) {
     snap->text = parse_buffer(answer.size());
     std::memcpy(snap->text.get(), answer.data(), answer.size());
     answer = std::string();
-    snap->doc.ParseInsitu<kParseFlags>(snap->text.get());
-    if (snap->doc.HasParseError()) {
-        throw std::runtime_error(std::string("the answer is not JSON (byte ") +
-                                 std::to_string(snap->doc.GetErrorOffset()) +
-                                 "): " + rapidjson::GetParseError_En(snap->doc.GetParseError()));
-    }
-    check_depth(snap->doc);
+    if (const auto result = parse_in_place(snap->doc, snap->text.get()); result.IsError())
+        throw std::runtime_error("the answer is not JSON (byte " + std::to_string(result.Offset()) +
+                                 "): " + rapidjson::GetParseError_En(result.Code()));
     if (!snap->doc.IsObject()) throw std::runtime_error("the answer is not a JSON object");
     const auto data = snap->doc.FindMember("data");
     if (data == snap->doc.MemberEnd()) return std::nullopt;
