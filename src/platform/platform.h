@@ -1,16 +1,27 @@
 #pragma once
 // What the program needs from the operating system, behind small interfaces.
-// Backends: x11/ (runs here), image/ (a screen read from an image file),
-// later win32/. Nothing outside src/platform/ includes a window-system header.
+// Backends: x11/ (Linux with X11), win32/ (Windows), image/ (a screen read
+// from an image file). Nothing outside src/platform/ includes an OS header.
+//
+// Two libraries share this header: the system part (files, process, console,
+// clock) needs nothing but the C++ library; the device part (screen, input,
+// system OCR) brings OpenCV and the window system.
 
+#include <cstdio>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
-#include <opencv2/core/mat.hpp>
+namespace cv {
+class Mat;
+}
 
 namespace platform {
+
+// ---- Screen -----------------------------------------------------------------
 
 struct ScreenSize {
     int width = 0;
@@ -27,6 +38,10 @@ public:
     // by the caller; a backend may still refuse one that leaves the screen.
     virtual cv::Mat capture(int left, int top, int width, int height) = 0;
 };
+
+std::unique_ptr<Screen> make_system_screen();
+
+// ---- Global input -----------------------------------------------------------
 
 // A key press as the listener saw it.
 struct KeyEvent {
@@ -46,13 +61,79 @@ public:
 using PointerCallback = std::function<void(int x, int y)>;
 using KeyCallback = std::function<void(const KeyEvent& key)>;
 
-// Backends for the machine the program runs on.
-std::unique_ptr<Screen> make_system_screen();
 std::unique_ptr<Listener> make_pointer_listener(PointerCallback on_move);
 std::unique_ptr<Listener> make_key_listener(KeyCallback on_press);
+
+// ---- The system's own OCR ---------------------------------------------------
+
+// Windows.Media.Ocr with the en-US language. Where the system has none,
+// make_system_ocr throws std::runtime_error naming what is missing.
+class SystemOcr {
+public:
+    virtual ~SystemOcr() = default;
+    // Reads a PNG file's bytes; the text of each line in the engine's order.
+    // Throws std::runtime_error on failure.
+    virtual std::vector<std::string> read_lines(const std::vector<unsigned char>& png) = 0;
+};
+
+std::unique_ptr<SystemOcr> make_system_ocr();
+
+// ---- Process and system -----------------------------------------------------
 
 // True when the process runs with administrator rights; a failing test
 // counts as false.
 bool is_administrator();
+
+// Prepares standard output and error for UTF-8 lines (the Windows console
+// otherwise shows them in its own code page). Idempotent.
+void prepare_console();
+
+// While the returned object lives, a console interrupt (Ctrl+C) calls
+// on_interrupt once, on a thread of the backend's (never in a signal
+// handler); a second interrupt ends the process as the system would.
+class InterruptWatch {
+public:
+    virtual ~InterruptWatch() = default;
+};
+std::unique_ptr<InterruptWatch> watch_console_interrupt(std::function<void()> on_interrupt);
+
+// The folder of the running executable (UTF-8); empty when unknown.
+std::string executable_folder();
+
+// Broken-down local time of a system-clock instant.
+std::tm local_time(std::time_t when);
+
+// The address of a function exported by a library already loaded into the
+// process, or null. Lets optional runtime tuning work without linking to it.
+void* find_loaded_function(const char* name);
+
+// Runs a program from the executable's folder with the arguments, standard
+// streams inherited, and waits for it. The name has no extension; the
+// backend adds the system's own (".exe"). Returns its exit status; throws
+// std::runtime_error when it cannot be started.
+int run_sibling_program(const std::string& name, const std::vector<std::string>& args);
+
+// ---- Files ------------------------------------------------------------------
+// Paths are UTF-8 on every system.
+
+// Creates a file that must not exist yet, for writing. Throws
+// std::runtime_error with the reason.
+std::FILE* create_new_file(const std::string& path);
+
+// Flushes the stream and has the system write its data through to the disk.
+// Throws std::runtime_error with the reason.
+void flush_to_disk(std::FILE* file);
+
+// Moves `source` over `target` in one step, replacing an existing target: a
+// reader sees the old file or the new one, never a mix, and a crash leaves
+// one of the two. Throws std::runtime_error with the reason.
+void replace_file(const std::string& source, const std::string& target);
+
+// Removes a file; a missing file is no failure. Never throws.
+void remove_file(const std::string& path) noexcept;
+
+// A number that differs between processes running at the same time (temp
+// file names).
+unsigned long process_id();
 
 }  // namespace platform
