@@ -36,6 +36,8 @@ std::string error_text(unsigned long code) {
                                    nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
     std::string text = n ? narrow(std::wstring_view(buffer, n)) : std::string();
     if (buffer) LocalFree(buffer);
+    // Wine has no text for this one, and it is the one a missing runtime class gives.
+    if (text.empty() && code == static_cast<unsigned long>(REGDB_E_CLASSNOTREG)) text = "Class not registered";
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' ||
                              text.back() == '.'))
         text.pop_back();
