@@ -168,6 +168,7 @@ TEST(KeyListener, ASlowCallbackLosesNothingAndHoldsNobodyUp) {
     xdotool("key a b c d");
     // The others get every key while the slow callback still sits on "a".
     ASSERT_TRUE(test::eventually([&] { return witness.has("text:d"); }));
+    ASSERT_TRUE(test::eventually([&] { return seen.has("text:a"); }));
     EXPECT_EQ(seen.keys(), (std::vector<std::string>{"text:a"}));
     release();
     ASSERT_TRUE(test::eventually([&] { return seen.has("text:d"); }));
