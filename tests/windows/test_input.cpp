@@ -115,8 +115,9 @@ TEST(KeyListener, StopFromItsOwnCallbackEndsDelivery) {
     listener->start();
     watcher->start();
     xdotool("key a F10 b c");
+    // Each listener delivers on a thread of its own: wait for both.
     ASSERT_TRUE(test::eventually([&] { return witness.has("text:c"); }));
-    EXPECT_TRUE(stop_returned);
+    EXPECT_TRUE(test::eventually([&] { return stop_returned.load(); }));
     EXPECT_EQ(seen.keys(), (std::vector<std::string>{"text:a", "f10"}));
     watcher->stop();
     listener.reset();
