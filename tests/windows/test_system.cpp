@@ -6,11 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 
 #include "platform/platform.h"
 #include "platform/win32/elevation.h"
+#include "platform/win32/wide.h"
 #include "test_support.h"
 
 namespace {
@@ -91,6 +93,18 @@ TEST(Clock, LocalTimeFollowsTheTimeZone) {
     EXPECT_EQ(later.tm_sec, 1);
     _putenv(("TZ=" + saved).c_str());
     _tzset();
+}
+
+TEST(Manifest, NarrowFileFunctionsTakeUtf8) {
+    // The manifest's UTF-8 code page, which Tesseract's fopen relies on.
+    EXPECT_EQ(GetACP(), 65001u);
+    test::TempFolder folder;
+    const std::string path = folder.file("Pr\xc3\xbc" "fung \xe2\x9c\x93.txt");
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    EXPECT_NE(GetFileAttributesW((platform::win32::widen(folder.path()) + L"\\Pr\u00fcfung \u2713.txt").c_str()),
+              INVALID_FILE_ATTRIBUTES);
 }
 
 TEST(LoadedFunctions, FoundInAnyLoadedModuleAndNullOtherwise) {
