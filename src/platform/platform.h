@@ -66,8 +66,9 @@ std::unique_ptr<Listener> make_key_listener(KeyCallback on_press);
 
 // ---- The system's own OCR ---------------------------------------------------
 
-// Windows.Media.Ocr with the en-US language. Where the system has none,
-// make_system_ocr throws std::runtime_error naming what is missing.
+// Windows.Media.Ocr with the en-US language. Where the system has no such
+// runtime, make_system_ocr throws std::runtime_error naming what is missing;
+// where the runtime is there but gives no en-US engine, it returns null.
 class SystemOcr {
 public:
     virtual ~SystemOcr() = default;
