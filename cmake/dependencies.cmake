@@ -2,6 +2,13 @@
 # names on both systems: brimlook::opencv, brimlook::tesseract, brimlook::icu,
 # CURL::libcurl, Qt6::Widgets, and brimlook::x11 on Linux.
 find_package(Threads REQUIRED)
+if(WIN32)
+  # The static zlib: the toolchain's import library beside it would make the
+  # programs need zlib1.dll.
+  set(ZLIB_LIBRARY /usr/x86_64-w64-mingw32/lib/libz.a CACHE FILEPATH "")
+  set(ZLIB_INCLUDE_DIR /usr/x86_64-w64-mingw32/include CACHE PATH "")
+  set(CMAKE_FIND_LIBRARY_SUFFIXES .a)
+endif()
 find_package(Qt6 REQUIRED COMPONENTS Widgets)
 if(BRIMLOOK_TESTS)
   find_package(Qt6 REQUIRED COMPONENTS Test)

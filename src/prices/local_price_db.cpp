@@ -283,10 +283,15 @@ std::shared_ptr<Snapshot> read_cache(const std::string& path) {
     const auto status = std::filesystem::status(file, error);
     if (error) throw std::runtime_error(error.message());
     if (!std::filesystem::is_regular_file(status)) throw std::runtime_error("not a regular file");
-    const auto size = static_cast<std::size_t>(std::filesystem::file_size(file, error));
-    if (error) throw std::runtime_error(error.message());
     std::ifstream in(file, std::ios::binary);
     if (!in) throw std::runtime_error(std::strerror(errno));
+    // The size of the file opened, not of the path: the store may replace
+    // the file between the two.
+    in.seekg(0, std::ios::end);
+    const std::streamoff end = in.tellg();
+    in.seekg(0, std::ios::beg);
+    if (end < 0 || !in) throw std::runtime_error("read error");
+    const auto size = static_cast<std::size_t>(end);
     snap->text = parse_buffer(size);
     in.read(snap->text.get(), static_cast<std::streamsize>(size));
     if (static_cast<std::size_t>(in.gcount()) != size || in.bad()) throw std::runtime_error("read error");
