@@ -197,7 +197,8 @@ TEST_F(ReaderTest, WithTheStoreOnlyAFullNameIsTaken) {
 }
 
 // A dark two-cell item among dark cells passes the box finder, and its text
-// reads as a name the store knows; it is still not the tooltip.
+// reads as a name the store knows; it is still not the tooltip, and with the
+// store at hand it is not even read.
 TEST_F(ReaderTest, AMatchingNameInACellIsNotTheTooltip) {
     QImage image(1920, 1080, QImage::Format_RGB888);
     image.fill(QColor(32, 32, 30));
@@ -224,9 +225,13 @@ TEST_F(ReaderTest, AMatchingNameInACellIsNotTheTooltip) {
     const auto without = heuristic_only.recognize_item_at_position(700, 500);
     testing::internal::GetCapturedStdout();
     EXPECT_FALSE(with_store);
-    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
-        return starts_with(l, "[DEBUG] Invalid text detected: 'Pliers' (attempt ");
-    })) << testing::PrintToString(lines);
+    // Each attempt finds the cell and leaves it unread.
+    for (int n = 1; n <= 5; ++n)
+        EXPECT_NE(std::find(lines.begin(), lines.end(),
+                            "[DEBUG] Not the tooltip: no frame, dark areas around it (attempt " + std::to_string(n) +
+                                ") - retrying..."),
+                  lines.end())
+            << testing::PrintToString(lines);
     EXPECT_EQ(lines.back(), "[DEBUG] Could not recognize valid item name after all attempts");
     EXPECT_EQ(without, "Pliers") << "without the store the name heuristic alone decides";
 }

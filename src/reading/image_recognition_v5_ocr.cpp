@@ -586,6 +586,16 @@ std::optional<std::string> ItemRecognizerV5::recognize_item_at_position(int x, i
             console::line(std::string("[ERROR] Finding tooltip box: ") + e.what());
         }
         call.captures.back().tooltip = tooltip;
+        const std::string attempt = std::to_string(n + 1);
+        // With the store at hand, a cell's label is never priced: the box
+        // read must show that it is the tooltip. Reading one that does not
+        // would only cost time: a dark stretch of several cells takes the
+        // engine a quarter of a second.
+        if (names_item_ && !tooltip) {
+            console::line("[DEBUG] Not the tooltip: no frame, dark areas around it (attempt " + attempt +
+                          ") - retrying...");
+            continue;
+        }
 
         // A shifted capture often holds the same box, pixel for pixel; the
         // engine would read it the same way again.
@@ -605,10 +615,7 @@ std::optional<std::string> ItemRecognizerV5::recognize_item_at_position(int x, i
         if (!raw || raw->empty()) continue;
 
         const std::string text = clean_ocr_text(*raw);
-        const std::string attempt = std::to_string(n + 1);
-        // With the store at hand, a cell's label is never priced: the box
-        // read must show that it is the tooltip.
-        if (const auto name = names_item_ && !tooltip ? std::nullopt : _accepted(*raw, false)) {
+        if (const auto name = _accepted(*raw, false)) {
             console::line("[DEBUG] Valid item recognized: '" + *name + "' (attempt " + attempt + ")");
             last_step_ = "dark box, attempt " + attempt;
             return name;
