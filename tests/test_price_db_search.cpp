@@ -161,7 +161,7 @@ TEST(PriceDbSearchEmpty, EmptyStoreFindsNothing) {
 
 // With a perfect reading every real item name finds an item of that name,
 // and the check confirms it, but for the few names that another name reads
-// as when its slashed zero is taken for a 6, 8 or 9.
+// as when its slashed zero is taken for a 6, 8 or 9, or lost.
 class PriceDbSearchReal : public testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -204,11 +204,11 @@ TEST_F(PriceDbSearchReal, PerfectReadingsFindTheirItems) {
     }
     EXPECT_EQ(refused, (std::vector<std::string>{"Dorm room 118 key", "Health Resort east wing room 316 key",
                                                  "Zenit RK-6 tactical foregrip", "FN SCAR-L 5.56x45 18 inch barrel",
-                                                 "!!!DO_NOT_USE!!!AI AXMC 7.62x51 26 inch barrel"}));
+                                                 "!!!DO_NOT_USE!!!AI AXMC 7.62x51 26 inch barrel", "Picture 1"}));
 }
 
-// Slashed zeros read as look-alikes still name their item when nothing
-// else reads that way.
+// Slashed zeros read as look-alikes or lost still name their item when
+// nothing else reads that way.
 TEST_F(PriceDbSearchReal, ForgivesTheSlashedZero) {
     LocalPriceDB* db = db_;
     const struct {
@@ -219,8 +219,10 @@ TEST_F(PriceDbSearchReal, ForgivesTheSlashedZero) {
         {"Zenit RK-9 tactical foregrip", "Zenit RK-0 tactical foregrip"},
         {"M799 Magpul Pro 79 pistol grip", "M700 Magpul Pro 700 pistol grip"},  // and one zero lost
         {"GSSh-91 active headset", "GSSh-01 active headset"},
+        {"Zenit RK- tactical foregrip", "Zenit RK-0 tactical foregrip"},  // the zero lost
         {"Zenit RK-6 tactical foregrip", ""},  // RK-6 as shown, or RK-0 read as a 6
         {"Dorm room 118 key", ""},
+        {"Picture 1", ""},  // or "Picture 10" with its zero lost
     };
     for (const auto& c : cases) {
         EXPECT_EQ(db->names_item(c.reading), *c.name != 0) << c.reading;

@@ -106,28 +106,38 @@ bool reads_as_zero(char32_t c) {
 bool same_glyph(char32_t reading, char32_t name) { return reading == name || (name == U'0' && reads_as_zero(reading)); }
 
 // The key under which a reading finds every name it could be read from
-// with its zeros read as something else.
-std::u32string zero_skeleton(std::u32string text) {
-    for (char32_t& c : text)
-        if (reads_as_zero(c)) c = U'#';
-    return text;
+// with its zeros read as something else or lost: both without any of those.
+std::u32string zero_skeleton(const std::u32string& text) {
+    std::u32string out;
+    out.reserve(text.size());
+    for (const char32_t c : text)
+        if (!reads_as_zero(c)) out.push_back(c);
+    return out;
 }
 
-// Edit distance of reading a and name b when it is at most limit, otherwise
-// limit + 1; a zero of the name read as one of its look-alikes costs nothing.
-std::size_t bounded_distance(const std::u32string& a, const std::u32string& b, std::size_t limit,
+std::size_t zeros_in(const std::u32string& text) {
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), U'0'));
+}
+
+// Edit distance of reading a and name b (which has b_zeros zeros) when it is
+// at most limit, otherwise limit + 1. A zero of the name read as one of its
+// look-alikes, or not read at all, costs nothing: the game writes zero with
+// a slash, and OCR reads it so or drops it about as often as it reads a zero.
+std::size_t bounded_distance(const std::u32string& a, const std::u32string& b, std::size_t b_zeros, std::size_t limit,
                              std::vector<std::size_t>& prev, std::vector<std::size_t>& cur) {
     const std::size_t n = a.size(), m = b.size();
-    if ((n > m ? n - m : m - n) > limit) return limit + 1;
+    if (n > m + limit || m > n + limit + b_zeros) return limit + 1;
     prev.resize(m + 1);
     cur.resize(m + 1);
-    for (std::size_t j = 0; j <= m; ++j) prev[j] = j;
+    auto lost = [&](std::size_t j) -> std::size_t { return b[j - 1] == U'0' ? 0 : 1; };
+    prev[0] = 0;
+    for (std::size_t j = 1; j <= m; ++j) prev[j] = prev[j - 1] + lost(j);
     for (std::size_t i = 1; i <= n; ++i) {
         cur[0] = i;
         std::size_t row_min = i;
         for (std::size_t j = 1; j <= m; ++j) {
             const std::size_t sub = prev[j - 1] + (same_glyph(a[i - 1], b[j - 1]) ? 0 : 1);
-            cur[j] = std::min({prev[j] + 1, cur[j - 1] + 1, sub});
+            cur[j] = std::min({prev[j] + 1, cur[j - 1] + lost(j), sub});
             row_min = std::min(row_min, cur[j]);
         }
         if (row_min > limit) return limit + 1;
@@ -206,6 +216,7 @@ struct LocalPriceDB::Snapshot {
         std::u32string name;
         const Value* item;
         const Normalized* key;  // its entry in normalized
+        std::size_t zeros;
     };
     std::vector<FullName> full_names;
     // Positions in full_names by zero_skeleton.
@@ -247,7 +258,9 @@ struct LocalPriceDB::Snapshot {
             const Value* item = full_exact.at(n.lower);
             const auto [it, added] = normalized.try_emplace(std::move(key), Normalized{item, true});
             if (added) {
-                full_names.push_back({to_code_points(it->first), item, &it->second});
+                std::u32string name = to_code_points(it->first);
+                const std::size_t zeros = zeros_in(name);
+                full_names.push_back({std::move(name), item, &it->second, zeros});
             } else if (it->second.item != item) {
                 it->second.shared = true;
             }
@@ -591,7 +604,7 @@ const Value* nearest_full_name(const Snapshot& snap, const std::string& normaliz
     for (const auto& full : snap.full_names) {
         // Searching within best (not best - 1) finds the ties too.
         const std::size_t bound = unique_only ? std::min(best, limit) : best - 1;
-        const std::size_t d = bounded_distance(reading, full.name, bound, row_a, row_b);
+        const std::size_t d = bounded_distance(reading, full.name, full.zeros, bound, row_a, row_b);
         if (d < best) {
             best = d;
             best_item = full.item;
@@ -658,13 +671,15 @@ const Value* LocalPriceDB::_full_name_of(const Snapshot& snap, const std::string
     }
     if (!exact) return nearest_full_name(snap, normalized, true);
     // "Dorm room 118 key" is also what "Dorm room 110 key" reads as when its
-    // slashed zero is taken for an 8: such a reading names neither.
+    // slashed zero is taken for an 8, "Picture 1" what "Picture 10" reads as
+    // when it is lost: such a reading names neither.
     const std::u32string reading = to_code_points(normalized);
     if (const auto it = snap.zero_skeletons.find(zero_skeleton(reading)); it != snap.zero_skeletons.end()) {
+        std::vector<std::size_t> row_a, row_b;
         for (const std::size_t i : it->second) {
             const auto& other = snap.full_names[i];
-            if (other.item == exact || other.name.size() != reading.size()) continue;
-            if (std::equal(reading.begin(), reading.end(), other.name.begin(), same_glyph)) return nullptr;
+            if (other.item != exact && bounded_distance(reading, other.name, other.zeros, 0, row_a, row_b) == 0)
+                return nullptr;
         }
     }
     return exact;
