@@ -52,6 +52,12 @@ constexpr auto Nothing = Outcome::Nothing;
 constexpr int kNoWrap = gamescreen::kWrapWidth;
 const char* const kLongName = "Leupold Mark 4 HAMR 4x24 DeltaPoint hybrid assault scope";
 const char* const kWideName = "Zulu Nylon Gear M4 Reduced Signature Chest Rig (Ranger Green)";
+// Wrapped so that its first line is another item's whole name.
+const char* const kVariantName = "AR-15 5.56x45 Magpul PMAG 30 GEN M3 STANAG 30-round magazine (FDE)";
+int wrap_after(const char* first_line) {
+    game_screens::items();  // the toolkit first
+    return gamescreen::text_width(gamescreen::game_font(15), QString::fromUtf8(first_line));
+}
 
 const std::vector<Row>& rows() {
     static const std::vector<Row> table = {
@@ -84,6 +90,9 @@ const std::vector<Row>& rows() {
         // A long name wrapped onto two lines.
         {{"two-line name 1080p", k1080, kLongName, C, Where::Placed, 200}, Right},
         {{"two-line name 2160p", k2160, kLongName, C, Where::Placed, 200}, Right},
+        {{"two-line name, first line a name", k1080, kVariantName, C, Where::Placed,
+          wrap_after("AR-15 5.56x45 Magpul PMAG 30 GEN M3 STANAG 30-round magazine")},
+         Right},
         // A dark two-cell item in the capture, larger than the box.
         {{"dark item, centred box", k1080, "Salewa first aid kit", C, Where::Placed, kNoWrap, true}, Right},
         {{"dark item, anchored box", k1080, "Salewa first aid kit", A, Where::Placed, kNoWrap, true}, Right},

@@ -532,9 +532,10 @@ std::optional<std::string> ItemRecognizerV5::_accepted(const std::string& raw, b
         if (needs_store || !is_valid_item_name(text)) return std::nullopt;
         return text;
     }
-    if (!text.empty() && names_item_(text)) return text;
-    // The game wraps a long name onto a second line; the first alone is
-    // a piece of the name.
+    // The game wraps a long name onto a second line. The first line alone
+    // is a piece of the name, and may be another item's whole name
+    // ("... 30-round magazine" of "... 30-round magazine (FDE)"): the two
+    // lines together come first.
     const auto first_break = raw.find('\n');
     if (first_break != std::string::npos) {
         std::string joined = raw;
@@ -542,6 +543,7 @@ std::optional<std::string> ItemRecognizerV5::_accepted(const std::string& raw, b
         joined = clean_ocr_text(joined);
         if (joined != text && !joined.empty() && names_item_(joined)) return joined;
     }
+    if (!text.empty() && names_item_(text)) return text;
     return std::nullopt;
 }
 

@@ -122,8 +122,9 @@ private:
     // the scale) wide, aspect from 1.5, a clean dark rectangle.
     std::optional<DarkBox> _find_dark_box(const cv::Mat& image, bool narrow) const;
     // The name a raw reading gives, or none. With the store's check: a full
-    // name it confirms, the first line or (a wrapped name) the first two
-    // joined. Without: the name heuristic, and nothing when needs_store.
+    // name it confirms, the first two lines joined (a wrapped name), else
+    // the first line. Without: the name heuristic, and nothing when
+    // needs_store.
     std::optional<std::string> _accepted(const std::string& raw, bool needs_store) const;
     std::optional<std::string> _further_steps(Call& call);
     // Reads a box (the engine's road on crop, when read_first) and reads it
