@@ -6,13 +6,21 @@
 //                      item, its tooltip placed by that rule;
 //   synthetic          the old test screen (tests/support/tooltip_render.h):
 //                      mid-grey background, no frame, DejaVu or Liberation Sans
-//                      at 13-16 px times the scale, centred where the reader looks.
+//                      at 13-16 px times the scale, centred where the reader looks;
+//   no tooltip         a rest on a random item of the stash with no tooltip shown.
 // Per resolution and kind: right (the store's search on the reading finds the
 // item shown), wrong item (it finds another), nothing (no reading, or one the
-// store does not know). Then the median time of a read that succeeds on the
-// first attempt, and of a rest over no tooltip at all.
+// store does not know); per resolution the totals, and which step of the
+// reader found the right names. Times: the median of a read that succeeds on
+// the first attempt, of every read that succeeds, and the median and longest
+// rest over no tooltip, each as wall-clock time and as the reading thread's
+// processor time (the same figure on an idle core; wall-clock time also holds
+// the waits for a core that another program is using).
 //
-// usage: reader_accuracy [--quick] [--seed N] [--verbose]
+// usage: reader_accuracy [--quick] [--seed N] [--idle N] [--verbose] [--log] [--dump DIR]
+//   --idle N    rests over no tooltip per stash beyond the first 12 (default 10)
+//   --log       the reader's console lines for every screen not read right
+//   --dump DIR  those screens as PNG files
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -21,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -30,6 +39,7 @@
 #include <vector>
 
 #include <opencv2/core/mat.hpp>
+#include <opencv2/imgcodecs.hpp>
 
 #include "game_screen.h"
 #include "platform/image/image_screen.h"
@@ -52,11 +62,23 @@ struct Tally {
     int narrow = 0, narrow_right = 0;  // boxes under 100 px wide
     int two_line = 0;
     int total() const { return right + wrong + nothing; }
+    Tally& operator+=(const Tally& o) {
+        right += o.right;
+        wrong += o.wrong;
+        nothing += o.nothing;
+        narrow += o.narrow;
+        narrow_right += o.narrow_right;
+        two_line += o.two_line;
+        return *this;
+    }
 };
 
 struct Options {
     bool quick = false;
     bool verbose = false;
+    bool log = false;
+    int idle = 10;  // more rests over no tooltip, per stash
+    std::string dump;  // folder for the screens read wrong or not at all
     std::uint64_t seed = 20240611;
 };
 
@@ -79,6 +101,21 @@ cv::Mat to_mat(const QImage& image) {
                        static_cast<size_t>(bgr.bytesPerLine()));
     return view.clone();
 }
+
+double thread_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// Wall-clock and processor milliseconds of a set of calls.
+struct Times {
+    std::vector<double> wall, cpu;
+    void add(double w, double c) {
+        wall.push_back(w);
+        cpu.push_back(c);
+    }
+};
 
 double median(std::vector<double> v) {
     if (v.empty()) return 0;
@@ -144,6 +181,7 @@ public:
         const int rests = options_.quick ? 8 : 60;  // per resolution, each shown with both placements
         const int synthetic = options_.quick ? 8 : 30;
         const int idle = options_.quick ? 3 : 12;
+        const int more_idle = options_.quick ? 1 : options_.idle;  // per stash
         Rng rng{options_.seed};
         for (int r = 0; r < 3; ++r) {
             const QSize size = kSizes[r];
@@ -173,6 +211,16 @@ public:
                         const auto& piece = stash.pieces()[rng.next() % stash.pieces().size()];
                         rest_without_tooltip(r, stash.picture(piece.rect.center(), std::nullopt), piece.rect.center());
                     }
+                }
+                // More rests over no tooltip, anywhere on an item, drawn apart so that
+                // the screens above stay the seed's.
+                Rng apart{options_.seed ^ (0x1D1Eull << (8 * (3 * r + k)))};
+                for (int n = 0; n < more_idle; ++n) {
+                    const auto& piece = stash.pieces()[apart.next() % stash.pieces().size()];
+                    const int inset = static_cast<int>(4 * scale);
+                    const QPoint at(apart.range(piece.rect.left() + inset, piece.rect.right() - inset),
+                                    apart.range(piece.rect.top() + inset, piece.rect.bottom() - inset));
+                    rest_without_tooltip(r, stash.picture(at, std::nullopt), at);
                 }
             }
             for (int n = 0; n < synthetic; ++n) {
@@ -205,8 +253,11 @@ private:
     void read(int r, Kind kind, const cv::Mat& image, QPoint at, const std::string& truth, int box_width, int lines) {
         show(image);
         const auto start = Clock::now();
+        const double cpu_start = thread_ms();
         const auto reading = recognizer_->recognize_item_at_position(at.x(), at.y());
+        const double cpu = thread_ms() - cpu_start;
         const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        const std::string step = recognizer_->last_step();
         const std::string log = capture_.take();
 
         Outcome outcome = Outcome::Nothing;
@@ -225,15 +276,21 @@ private:
             t.narrow_right += outcome == Outcome::Right;
         }
         t.two_line += lines > 1;
-        if (reading && log.find("' (attempt 1)") != std::string::npos &&
-            log.find("Valid item recognized") != std::string::npos)
-            first_attempt_ms_[r].push_back(ms);
+        if (reading && step == "dark box, attempt 1") first_attempt_[r].add(ms, cpu);
+        if (reading) read_[r].add(ms, cpu);
+        if (outcome == Outcome::Right) ++steps_[r][step.rfind("dark box", 0) == 0 ? "dark box" : step];
+        if (options_.log && outcome != Outcome::Right) std::fprintf(capture_.out(), "%s", log.c_str());
+        if (!options_.dump.empty() && outcome != Outcome::Right) {
+            const std::string file = options_.dump + "/miss_" + std::to_string(++dumped_) + ".png";
+            cv::imwrite(file, image);
+            std::fprintf(capture_.out(), "dumped %s %d %d (%s)\n", file.c_str(), at.x(), at.y(), truth.c_str());
+        }
         if (options_.verbose) {
             static const char* const names[] = {"right", "wrong", "nothing"};
-            std::fprintf(capture_.out(), "%dx%d %-9s %-7s box %4d  %-50s read %s%s  %.0f ms\n", kSizes[r].width(),
+            std::fprintf(capture_.out(), "%dx%d %-9s %-7s box %4d  %-50s read %s%s  (%s) %.0f ms\n", kSizes[r].width(),
                          kSizes[r].height(), kKindNames[kind], names[static_cast<int>(outcome)], box_width,
                          truth.c_str(), reading ? ("'" + *reading + "'").c_str() : "-",
-                         outcome == Outcome::Wrong ? (" = " + found_name).c_str() : "", ms);
+                         outcome == Outcome::Wrong ? (" = " + found_name).c_str() : "", step.c_str(), ms);
             std::fflush(capture_.out());
         }
     }
@@ -241,47 +298,109 @@ private:
     void rest_without_tooltip(int r, const QImage& picture, QPoint at) {
         show(to_mat(picture));
         const auto start = Clock::now();
+        const double cpu_start = thread_ms();
         const auto reading = recognizer_->recognize_item_at_position(at.x(), at.y());
-        idle_ms_[r].push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        const double cpu = thread_ms() - cpu_start;
+        idle_[r].add(std::chrono::duration<double, std::milli>(Clock::now() - start).count(), cpu);
         idle_read_[r] += reading.has_value();
-        capture_.take();
+        const std::string log = capture_.take();
+        if (options_.log && (reading || idle_[r].wall.back() > 150))
+            std::fprintf(capture_.out(), "no tooltip at (%d, %d), read %s in %.0f ms:\n%s", at.x(), at.y(),
+                         reading ? ("'" + *reading + "'").c_str() : "nothing", idle_[r].wall.back(), log.c_str());
     }
 
     void print() {
         FILE* out = capture_.out();
         std::fprintf(out, "\nreader accuracy (seed %llu%s)\n", static_cast<unsigned long long>(options_.seed),
                      options_.quick ? ", quick" : "");
-        std::fprintf(out, "%-10s %-10s %7s %7s %7s %8s %8s %12s\n", "screen", "kind", "screens", "right", "wrong",
-                     "nothing", "right %", "narrow right");
+        std::fprintf(out, "%-10s %-10s %7s %7s %7s %8s %8s %8s %12s\n", "screen", "kind", "screens", "right", "wrong",
+                     "nothing", "right %", "wrong %", "narrow right");
         Tally all[kKinds];
-        for (int r = 0; r < 3; ++r)
+        for (int r = 0; r < 3; ++r) {
+            Tally game, total;
             for (int k = 0; k < kKinds; ++k) {
                 const Tally& t = tallies_[r][k];
-                all[k].right += t.right;
-                all[k].wrong += t.wrong;
-                all[k].nothing += t.nothing;
-                all[k].narrow += t.narrow;
-                all[k].narrow_right += t.narrow_right;
-                row(out, std::to_string(kSizes[r].height()) + "p", k, t);
+                all[k] += t;
+                total += t;
+                if (k != kSynthetic) game += t;
+                row(out, std::to_string(kSizes[r].height()) + "p", kKindNames[k], t);
             }
-        for (int k = 0; k < kKinds; ++k) row(out, "all", k, all[k]);
-        std::fprintf(out, "(narrow: boxes under 100 px wide, right of all such)\n\n");
-        for (int r = 0; r < 3; ++r)
-            std::fprintf(out,
-                         "%dp: first-attempt read median %.1f ms (%zu reads); rest over no tooltip median %.1f ms, "
-                         "longest %.1f ms (%zu rests, %d read as a name)\n",
-                         kSizes[r].height(), median(first_attempt_ms_[r]), first_attempt_ms_[r].size(),
-                         median(idle_ms_[r]),
-                         idle_ms_[r].empty() ? 0.0 : *std::max_element(idle_ms_[r].begin(), idle_ms_[r].end()),
-                         idle_ms_[r].size(), idle_read_[r]);
+            Tally idle;
+            idle.wrong = idle_read_[r];
+            idle.nothing = static_cast<int>(idle_[r].wall.size()) - idle_read_[r];
+            row(out, std::to_string(kSizes[r].height()) + "p", "no tooltip", idle);
+            row(out, std::to_string(kSizes[r].height()) + "p", "game-like", game);
+            row(out, std::to_string(kSizes[r].height()) + "p", "all", total);
+        }
+        Tally everything;
+        for (int k = 0; k < kKinds; ++k) {
+            row(out, "all", kKindNames[k], all[k]);
+            everything += all[k];
+        }
+        row(out, "all", "all", everything);
+        std::fprintf(
+            out, "(narrow: boxes under 100 px wide, right of all such; no tooltip: a name read is a wrong price)\n");
+
+        std::fprintf(out, "\nsteps that found the right names:\n");
+        for (int r = 0; r < 3; ++r) {
+            std::fprintf(out, "%dp:", kSizes[r].height());
+            for (const auto& [step, n] : steps_[r]) std::fprintf(out, "  %s %d", step.c_str(), n);
+            std::fprintf(out, "\n");
+        }
+
+        std::fprintf(out, "\ntimes in ms, wall-clock / processor:\n");
+        std::fprintf(out, "%-6s %26s %26s %34s\n", "screen", "first-attempt read median", "any read median",
+                     "no tooltip median, longest");
+        for (int r = 0; r < 3; ++r) {
+            auto pair = [](const std::vector<double>& a, const std::vector<double>& b) {
+                char text[48];
+                std::snprintf(text, sizeof text, "%.1f / %.1f", median(a), median(b));
+                return std::string(text);
+            };
+            auto longest = [](const std::vector<double>& v) {
+                return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end());
+            };
+            char idle[64];
+            std::snprintf(idle, sizeof idle, "%s, %.1f / %.1f", pair(idle_[r].wall, idle_[r].cpu).c_str(),
+                          longest(idle_[r].wall), longest(idle_[r].cpu));
+            std::fprintf(out, "%-6s %19s (%3zu) %19s (%3zu) %28s (%zu)\n",
+                         (std::to_string(kSizes[r].height()) + "p").c_str(),
+                         pair(first_attempt_[r].wall, first_attempt_[r].cpu).c_str(), first_attempt_[r].wall.size(),
+                         pair(read_[r].wall, read_[r].cpu).c_str(), read_[r].wall.size(), idle, idle_[r].wall.size());
+        }
+
+        // The targets, wall-clock.
+        std::fprintf(out, "\ntargets:\n");
+        for (int r = 0; r < 3; ++r) {
+            Tally total;
+            for (int k = 0; k < kKinds; ++k) total += tallies_[r][k];
+            const double n = total.total() ? total.total() : 1;
+            const double right = 100.0 * total.right / n;
+            const double wrong = 100.0 * (total.wrong + idle_read_[r]) / (n + idle_[r].wall.size());
+            std::fprintf(out, "%dp: right %.1f%% (>= 97) %s, wrong %.2f%% (<= 0.3, rests over no tooltip counted) %s",
+                         kSizes[r].height(), right, right >= 97 ? "met" : "NOT MET", wrong,
+                         wrong <= 0.3 ? "met" : "NOT MET");
+            const double first = median(first_attempt_[r].wall);
+            if (r == 0)
+                std::fprintf(out, ", first-attempt median %.1f ms (<= 40) %s", first, first <= 40 ? "met" : "NOT MET");
+            if (r == 2) {
+                const double longest =
+                    idle_[r].wall.empty() ? 0.0 : *std::max_element(idle_[r].wall.begin(), idle_[r].wall.end());
+                std::fprintf(
+                    out, ", first-attempt median %.1f ms (<= 80) %s, longest rest over no tooltip %.1f ms (<= 300) %s",
+                    first, first <= 80 ? "met" : "NOT MET", longest, longest <= 300 ? "met" : "NOT MET");
+            }
+            std::fprintf(out, "\n");
+        }
         std::fflush(out);
     }
 
-    static void row(FILE* out, const std::string& screen, int kind, const Tally& t) {
+    static void row(FILE* out, const std::string& screen, const char* kind, const Tally& t) {
         char narrow[32] = "-";
         if (t.narrow) std::snprintf(narrow, sizeof narrow, "%d/%d", t.narrow_right, t.narrow);
-        std::fprintf(out, "%-10s %-10s %7d %7d %7d %8d %7.0f%% %12s\n", screen.c_str(), kKindNames[kind], t.total(),
-                     t.right, t.wrong, t.nothing, t.total() ? 100.0 * t.right / t.total() : 0.0, narrow);
+        const double n = t.total() ? t.total() : 1;
+        std::fprintf(out, "%-10s %-10s %7d %7d %7d %8d %7.1f%% %7.1f%% %12s\n", screen.c_str(), kind, t.total(),
+                     t.right, t.wrong, t.nothing, 100.0 * t.right / n, 100.0 * t.wrong / n, narrow);
     }
 
     Options options_;
@@ -291,8 +410,10 @@ private:
     platform::ImageScreen screen_;
     std::unique_ptr<ItemRecognizerV5> recognizer_;
     Tally tallies_[3][kKinds];
-    std::vector<double> first_attempt_ms_[3], idle_ms_[3];
+    Times first_attempt_[3], read_[3], idle_[3];
+    std::map<std::string, int> steps_[3];
     int idle_read_[3] = {};
+    int dumped_ = 0;
 };
 
 }  // namespace
@@ -304,10 +425,17 @@ int main(int argc, char** argv) {
             options.quick = true;
         } else if (!std::strcmp(argv[i], "--verbose")) {
             options.verbose = true;
+        } else if (!std::strcmp(argv[i], "--log")) {
+            options.log = true;
+        } else if (!std::strcmp(argv[i], "--idle") && i + 1 < argc) {
+            options.idle = std::max(0, std::atoi(argv[++i]));
+        } else if (!std::strcmp(argv[i], "--dump") && i + 1 < argc) {
+            options.dump = argv[++i];
         } else if (!std::strcmp(argv[i], "--seed") && i + 1 < argc) {
             options.seed = std::strtoull(argv[++i], nullptr, 10);
         } else {
-            std::fprintf(stderr, "usage: reader_accuracy [--quick] [--seed N] [--verbose]\n");
+            std::fprintf(stderr,
+                         "usage: reader_accuracy [--quick] [--seed N] [--idle N] [--verbose] [--log] [--dump DIR]\n");
             return 2;
         }
     }

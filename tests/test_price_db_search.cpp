@@ -89,19 +89,46 @@ TEST_F(PriceDbSearch, SearchItem) {
     }
 }
 
-TEST_F(PriceDbSearch, NamesItemNeverGuessesBySubstring) {
-    const std::pair<const char*, bool> cases[] = {
-        {"Field med kit", true},
-        {"FMK", true},
-        {"Colt M4A1 556x45 assault rifle", true},
-        {"545x39mm PP gs ammo pack (120 pes)", true},
-        {"field med kit extra", false},
-        {"pack", false},
-        {"Fiald mad kot", false},
-        {"Balaclava", true},
-        {"", false},
+// The tooltip shows an item's full name; a short name is what a cell's label
+// says, and a reading that could be either of two items names neither.
+TEST_F(PriceDbSearch, NamesItemConfirmsFullNamesOnly) {
+    const struct {
+        const char* text;
+        bool named;
+        const char* why;
+    } cases[] = {
+        {"Field med kit", true, "a full name"},
+        {"FIELD MED KIT ", true, "case and spaces"},
+        {"Colt M4A1 556x45 assault rifle", true, "cleaned alike"},
+        {"545x39mm PP gs ammo pack (120 pes)", true, "one slip in 34 characters"},
+        {"Balaclava", true, "a full name, though also another item's short name"},
+        {"FMK", false, "a short name"},
+        {"Water", false, "a short name"},
+        {"m4a1", false, "the short name of two items"},
+        {"field med kit extra", false, "only the substring search finds it"},
+        {"pack", false, "a word of a name"},
+        {"Fiald mad kot", false, "three slips in 13 characters"},
+        {"Iskra ration pank", false, "as near to 'Iskra ration pack' as to 'Iskra ration park'"},
+        {"Gas mask GP-5", false, "'Gas mask G.P.-5' reads the same once cleaned"},
+        {"", false, "empty"},
     };
-    for (const auto& [text, expected] : cases) EXPECT_EQ(db_->names_item(text), expected) << "text '" << text << "'";
+    for (const auto& c : cases) EXPECT_EQ(db_->names_item(c.text), c.named) << "'" << c.text << "': " << c.why;
+}
+
+// Whatever the check confirms, the search finds as that very item.
+TEST_F(PriceDbSearch, WhatNamesItemConfirmsTheSearchFinds) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Field med kit", "fmk"},
+        {"Colt M4A1 556x45 assault rifle", "colt"},
+        {"545x39mm PP gs ammo pack (120 pes)", "pp"},
+        {"Balaclava", "bala"},
+        {"Balaclava (White)", "white"},
+        {"Bottle of water (06L)", "water"},
+    };
+    for (const auto& [text, id] : cases) {
+        EXPECT_TRUE(db_->names_item(text)) << text;
+        EXPECT_EQ(id_of(db_->search_item(text)), id) << text;
+    }
 }
 
 TEST_F(PriceDbSearch, PriceInfo) {
@@ -132,18 +159,37 @@ TEST(PriceDbSearchEmpty, EmptyStoreFindsNothing) {
     EXPECT_FALSE(db->names_item("Field med kit"));
 }
 
-// With a perfect reading every real item name finds an item of that name.
-TEST(PriceDbSearchReal, PerfectReadingsFindTheirItems) {
-    ApiServer server;
-    ScratchDir dir;
-    CaptureStdout();
-    auto db = downloaded_store(server, dir.file("db.json"), read_text(BRIMLOOK_TEST_DATA "/api-answer.json"));
-    GetCapturedStdout();
+// With a perfect reading every real item name finds an item of that name,
+// and the check confirms it, but for the few names that another name reads
+// as when its slashed zero is taken for a 6, 8 or 9, or lost.
+class PriceDbSearchReal : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        server_ = new ApiServer;
+        dir_ = new ScratchDir;
+        CaptureStdout();
+        db_ = downloaded_store(*server_, dir_->file("db.json"), read_text(BRIMLOOK_TEST_DATA "/api-answer.json"))
+                  .release();
+        GetCapturedStdout();
+    }
+    static void TearDownTestSuite() {
+        delete db_;
+        delete dir_;
+        delete server_;
+    }
+    static inline ApiServer* server_ = nullptr;
+    static inline ScratchDir* dir_ = nullptr;
+    static inline LocalPriceDB* db_ = nullptr;
+};
+
+TEST_F(PriceDbSearchReal, PerfectReadingsFindTheirItems) {
+    LocalPriceDB* db = db_;
     rapidjson::Document items;
     items.Parse(read_text(BRIMLOOK_TEST_DATA "/items.json").c_str());
     ASSERT_TRUE(items.IsArray());
     ASSERT_EQ(items.Size(), 4099u);
     int wrong = 0;
+    std::vector<std::string> refused;
     for (const auto& item : items.GetArray()) {
         const std::string name = item["name"].GetString();
         const std::string reading = clean_ocr_text(name);
@@ -153,7 +199,37 @@ TEST(PriceDbSearchReal, PerfectReadingsFindTheirItems) {
             ++wrong;
             ADD_FAILURE() << "'" << reading << "' found '" << found_name << "' instead of '" << name << "'";
         }
-        EXPECT_TRUE(db->names_item(reading)) << reading;
+        if (!db->names_item(reading)) refused.push_back(name);
         if (wrong > 10) break;
+    }
+    EXPECT_EQ(refused, (std::vector<std::string>{"Dorm room 118 key", "Health Resort east wing room 316 key",
+                                                 "Zenit RK-6 tactical foregrip", "FN SCAR-L 5.56x45 18 inch barrel",
+                                                 "!!!DO_NOT_USE!!!AI AXMC 7.62x51 26 inch barrel", "Picture 1"}));
+}
+
+// Slashed zeros read as look-alikes or lost still name their item when
+// nothing else reads that way.
+TEST_F(PriceDbSearchReal, ForgivesTheSlashedZero) {
+    LocalPriceDB* db = db_;
+    const struct {
+        const char* reading;
+        const char* name;  // "" when the reading names nothing
+    } cases[] = {
+        {"Dorm room 119 key", "Dorm room 110 key"},  // 9 for 0; "118" and "114" are one slip away
+        {"Zenit RK-9 tactical foregrip", "Zenit RK-0 tactical foregrip"},
+        {"M799 Magpul Pro 79 pistol grip", "M700 Magpul Pro 700 pistol grip"},  // and one zero lost
+        {"GSSh-91 active headset", "GSSh-01 active headset"},
+        {"Zenit RK- tactical foregrip", "Zenit RK-0 tactical foregrip"},  // the zero lost
+        {"Zenit RK-6 tactical foregrip", ""},  // RK-6 as shown, or RK-0 read as a 6
+        {"Dorm room 118 key", ""},
+        {"Picture 1", ""},  // or "Picture 10" with its zero lost
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(db->names_item(c.reading), *c.name != 0) << c.reading;
+        if (*c.name) {
+            const ItemRecord found = db->search_item(c.reading);
+            ASSERT_TRUE(found) << c.reading;
+            EXPECT_STREQ((*found)["name"].GetString(), c.name);
+        }
     }
 }

@@ -1,9 +1,8 @@
 // The reader on screens drawn as the game draws them, one row per edge case:
 // the real recognizer with real Tesseract through the image-file screen, and
 // the real price store's name check and search. Each row states what a
-// player needs (want) and what today's reader does (today); the test holds
-// the reader to "today" so that any change of outcome shows, and rows where
-// the two differ are the reader's known failures.
+// player needs: the item's own price, or no price at all; never another
+// item's price.
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -44,52 +43,64 @@ const char* to_string(Outcome o) {
 struct Row {
     Case screen;
     Outcome want;
-    Outcome today;
 };
 
 constexpr auto A = Placement::Anchored;
 constexpr auto C = Placement::Centred;
 constexpr auto Right = Outcome::Right;
-constexpr auto Wrong = Outcome::WrongItem;
 constexpr auto Nothing = Outcome::Nothing;
 constexpr int kNoWrap = gamescreen::kWrapWidth;
 const char* const kLongName = "Leupold Mark 4 HAMR 4x24 DeltaPoint hybrid assault scope";
+const char* const kWideName = "Zulu Nylon Gear M4 Reduced Signature Chest Rig (Ranger Green)";
+// Wrapped so that its first line is another item's whole name.
+const char* const kVariantName = "AR-15 5.56x45 Magpul PMAG 30 GEN M3 STANAG 30-round magazine (FDE)";
+int wrap_after(const char* first_line) {
+    game_screens::items();  // the toolkit first
+    return gamescreen::text_width(gamescreen::game_font(15), QString::fromUtf8(first_line));
+}
 
-// FAILS TODAY marks the rows where today's reader does not give the player what they need.
 const std::vector<Row>& rows() {
     static const std::vector<Row> table = {
         // Each resolution, both placements, a name of common length.
-        {{"1080p anchored", k1080, "Salewa first aid kit", A}, Right, Nothing},  // FAILS TODAY
-        {{"1080p centred", k1080, "Salewa first aid kit", C}, Right, Right},
-        {{"1440p anchored", k1440, "Salewa first aid kit", A}, Right, Right},
-        {{"1440p centred", k1440, "Salewa first aid kit", C}, Right, Right},
-        {{"2160p anchored", k2160, "Salewa first aid kit", A}, Right, Wrong},  // FAILS TODAY
-        {{"2160p centred", k2160, "Salewa first aid kit", C}, Right, Right},
-        {{"1080p anchored, long name", k1080, "M700 Magpul Pro 700 chassis", A}, Right, Right},
+        {{"1080p anchored", k1080, "Salewa first aid kit", A}, Right},
+        {{"1080p centred", k1080, "Salewa first aid kit", C}, Right},
+        {{"1440p anchored", k1440, "Salewa first aid kit", A}, Right},
+        {{"1440p centred", k1440, "Salewa first aid kit", C}, Right},
+        {{"2160p anchored", k2160, "Salewa first aid kit", A}, Right},
+        {{"2160p centred", k2160, "Salewa first aid kit", C}, Right},
+        {{"1080p anchored, long name", k1080, "M700 Magpul Pro 700 chassis", A}, Right},
         // Against each edge of the first capture, wholly inside it.
-        {{"capture left edge", k1080, "Salewa first aid kit", C, Where::CaptureLeft}, Right, Nothing},  // FAILS TODAY
-        {{"capture right edge", k1080, "Salewa first aid kit", C, Where::CaptureRight}, Right, Nothing},  // FAILS TODAY
-        {{"capture top edge", k1080, "Salewa first aid kit", C, Where::CaptureTop}, Right, Right},
-        {{"capture bottom edge", k1080, "Salewa first aid kit", C, Where::CaptureBottom}, Right, Right},
+        {{"capture left edge", k1080, "Salewa first aid kit", C, Where::CaptureLeft}, Right},
+        {{"capture right edge", k1080, "Salewa first aid kit", C, Where::CaptureRight}, Right},
+        {{"capture top edge", k1080, "Salewa first aid kit", C, Where::CaptureTop}, Right},
+        {{"capture bottom edge", k1080, "Salewa first aid kit", C, Where::CaptureBottom}, Right},
+        {{"capture left edge 2160p", k2160, "Salewa first aid kit", C, Where::CaptureLeft}, Right},
+        // Moved left by the screen's edge, partly out of every capture.
+        {{"screen's right edge", k1080, kWideName, A, Where::ScreenRight}, Right},
+        {{"screen's right edge 1440p", k1440, kWideName, A, Where::ScreenRight}, Right},
         // A box under 100 px wide (about 1 item in 8 at 1080p).
-        {{"narrow box centred", k1080, "Pliers", C}, Right, Nothing},  // FAILS TODAY
-        {{"narrow box anchored", k1080, "Toothpaste", A}, Right, Nothing},  // FAILS TODAY
+        {{"narrow box centred", k1080, "Pliers", C}, Right},
+        {{"narrow box anchored", k1080, "Toothpaste", A}, Right},
+        {{"narrow box 2160p", k2160, "Pliers", A}, Right},
         // Short-name labels of the next row just below the box.
-        {{"labels below the box", k1080, "Salewa first aid kit", C, Where::LabelsBelow}, Right, Right},
-        // A slashed zero in the name (read as a 9; the store's near match finds the item).
-        {{"slashed zero", k1080, "GSSh-01 active headset", C}, Right, Right},
+        {{"labels below the box", k1080, "Salewa first aid kit", C, Where::LabelsBelow}, Right},
+        // Slashed zeros, read as 9s; "Dorm room 114 key" and "118" are one slip from "119".
+        {{"slashed zero", k1080, "GSSh-01 active headset", C}, Right},
+        {{"slashed zero, near other names", k1080, "Dorm room 110 key", A}, Right},
         // A long name wrapped onto two lines.
-        {{"two-line name 1080p", k1080, kLongName, C, Where::Placed, 200}, Right, Right},
-        {{"two-line name 2160p", k2160, kLongName, C, Where::Placed, 200}, Right, Nothing},  // FAILS TODAY
+        {{"two-line name 1080p", k1080, kLongName, C, Where::Placed, 200}, Right},
+        {{"two-line name 2160p", k2160, kLongName, C, Where::Placed, 200}, Right},
+        {{"two-line name, first line a name", k1080, kVariantName, C, Where::Placed,
+          wrap_after("AR-15 5.56x45 Magpul PMAG 30 GEN M3 STANAG 30-round magazine")},
+         Right},
         // A dark two-cell item in the capture, larger than the box.
-        {{"dark item, centred box", k1080, "Salewa first aid kit", C, Where::Placed, kNoWrap, true}, Right, Right},
-        {{"dark item, anchored box", k1080, "Salewa first aid kit", A, Where::Placed, kNoWrap, true},
-         Right,
-         Wrong},  // FAILS TODAY
+        {{"dark item, centred box", k1080, "Salewa first aid kit", C, Where::Placed, kNoWrap, true}, Right},
+        {{"dark item, anchored box", k1080, "Salewa first aid kit", A, Where::Placed, kNoWrap, true}, Right},
         // A rest where the game shows no tooltip.
-        {{"no tooltip 1080p", k1080, "", A, Where::Nowhere}, Nothing, Nothing},
-        {{"no tooltip 2160p", k2160, "", A, Where::Nowhere}, Nothing, Nothing},
-        {{"no tooltip, dark item", k1080, "", A, Where::Nowhere, kNoWrap, true}, Nothing, Wrong},  // FAILS TODAY
+        {{"no tooltip 1080p", k1080, "", A, Where::Nowhere}, Nothing},
+        {{"no tooltip 1440p", k1440, "", A, Where::Nowhere}, Nothing},
+        {{"no tooltip 2160p", k2160, "", A, Where::Nowhere}, Nothing},
+        {{"no tooltip, dark item", k1080, "", A, Where::Nowhere, kNoWrap, true}, Nothing},
     };
     return table;
 }
@@ -128,9 +139,9 @@ LocalPriceDB* ReaderOnGameScreens::store_ = nullptr;
 platform::ImageScreen* ReaderOnGameScreens::screen_ = nullptr;
 ItemRecognizerV5* ReaderOnGameScreens::recognizer_ = nullptr;
 
-TEST_F(ReaderOnGameScreens, EveryEdgeCaseHasTheOutcomeRecordedForTodaysReader) {
+TEST_F(ReaderOnGameScreens, EveryEdgeCaseGivesTheItemsPriceOrNone) {
     ASSERT_TRUE(gamescreen::game_font_installed()) << "font package missing: scripts/setup installs it";
-    std::string table = "case                          want        today       got         reading\n";
+    std::string table = "case                            want        got         step                 reading\n";
     for (const Row& row : rows()) {
         SCOPED_TRACE(row.screen.label);
         const auto shown = game_screens::make(row.screen);
@@ -150,16 +161,50 @@ TEST_F(ReaderOnGameScreens, EveryEdgeCaseHasTheOutcomeRecordedForTodaysReader) {
             if (found && found->IsObject() && found->HasMember("name") && (*found)["name"].IsString())
                 got = row.screen.name == (*found)["name"].GetString() ? Outcome::Right : Outcome::WrongItem;
         }
-        char line[256];
-        std::snprintf(line, sizeof line, "%-29s %-11s %-11s %-11s %s%s\n", row.screen.label.c_str(),
-                      to_string(row.want), to_string(row.today), to_string(got),
-                      read ? ("'" + *read + "'").c_str() : "-", row.want != row.today ? "   FAILS TODAY" : "");
+        char line[320];
+        std::snprintf(line, sizeof line, "%-31s %-11s %-11s %-20s %s\n", row.screen.label.c_str(), to_string(row.want),
+                      to_string(got), recognizer_->last_step().c_str(), read ? ("'" + *read + "'").c_str() : "-");
         table += line;
-        EXPECT_EQ(to_string(got), std::string(to_string(row.today)))
-            << "the outcome changed; if the reader got better, update the row's 'today'\n"
-            << log;
+        EXPECT_EQ(to_string(got), std::string(to_string(row.want))) << log;
     }
     std::printf("%s", table.c_str());
+}
+
+}  // namespace
+
+namespace {
+
+// The framed box's line gives the inside of the frame the game drew, on the
+// screen; the closing line the step. At 1080p a box beside the pointer is
+// too far from the capture's middle for the dark-box finder.
+TEST_F(ReaderOnGameScreens, TheFramedBoxIsWhereTheGameDrewIt) {
+    const struct {
+        Case screen;
+        const char* step;
+    } cases[] = {
+        {{"common name", k1080, "Salewa first aid kit", A}, "framed box"},
+        {{"narrow box", k1080, "Toothpaste", A}, "short name"},
+        {{"2 px frame", k2160, "Salewa first aid kit", C, Where::CaptureLeft}, "framed box"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.screen.label);
+        const auto shown = game_screens::make(c.screen);
+        ASSERT_TRUE(shown.tooltip);
+        screen_->set_image(shown.image);
+        testing::internal::CaptureStdout();
+        recognizer_->detect_screen_resolution();
+        const auto read = recognizer_->recognize_item_at_position(shown.pointer.x(), shown.pointer.y());
+        const auto lines = lines_of(testing::internal::GetCapturedStdout());
+        ASSERT_TRUE(read) << testing::PrintToString(lines);
+        const int line = c.screen.screen == k2160 ? 2 : 1;
+        const QRect inside = shown.tooltip->rect.adjusted(line, line, -line, -line);
+        const std::string found = "[DEBUG] Framed tooltip box found: " + std::to_string(inside.width()) + "x" +
+                                  std::to_string(inside.height()) + "px at (" + std::to_string(inside.x()) + "," +
+                                  std::to_string(inside.y()) + ")";
+        EXPECT_NE(std::find(lines.begin(), lines.end(), found), lines.end()) << testing::PrintToString(lines);
+        EXPECT_EQ(lines.back(), "[DEBUG] Valid item recognized: '" + *read + "' (" + c.step + ")");
+        EXPECT_EQ(recognizer_->last_step(), c.step);
+    }
 }
 
 }  // namespace

@@ -77,6 +77,47 @@ TEST_F(BoxFinderTest, TakesOnlyBoxesWithinTheLimits) {
     }
 }
 
+// Every limit, and the margin, times the game scale: at 2x the capture is
+// 1200 x 160 and so are the boxes the game draws in it.
+TEST_F(BoxFinderTest, TheLimitsFollowTheGameScale) {
+    struct Case {
+        double scale;
+        int w, h, dx, dy;
+        bool found;
+        const char* why;
+    };
+    const Case cases[] = {
+        {2.0, 200, 40, 0, 0, true, "width 200"},
+        {2.0, 199, 40, 0, 0, false, "width 199"},
+        {2.0, 1200, 40, 0, 0, true, "width 1200"},
+        {2.0, 1201, 40, 0, 0, false, "width 1201"},
+        {2.0, 400, 30, 0, 0, true, "height 30"},
+        {2.0, 400, 29, 0, 0, false, "height 29"},
+        {2.0, 400, 140, 0, 0, true, "height 140"},
+        {2.0, 400, 141, 0, 0, false, "height 141"},
+        {2.0, 400, 40, 160, 0, true, "centre 160 px away"},
+        {2.0, 400, 40, 161, 0, false, "centre 161 px away"},
+        {4.0 / 3.0, 134, 20, 0, 0, true, "width 134 at 4/3 (limit 133.3)"},
+        {4.0 / 3.0, 133, 20, 0, 0, false, "width 133 at 4/3"},
+        {4.0 / 3.0, 300, 20, 106, 0, true, "centre 106 px away at 4/3 (limit 106.7)"},
+        {4.0 / 3.0, 300, 20, 107, 0, false, "centre 107 px away at 4/3"},
+    };
+    for (const auto& c : cases) {
+        recognizer_->set_game_scale(c.scale);
+        const cv::Mat image = centred(1400, 400, c.w, c.h, c.dx, c.dy);
+        testing::internal::CaptureStdout();
+        const auto crop = find(image);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(crop.has_value(), c.found) << c.why;
+        // The margin: 5 px times the scale, cut to whole pixels (10 at 2x, 6 at 4/3).
+        const int margin = static_cast<int>(5 * c.scale);
+        if (crop && c.found) {
+            EXPECT_EQ(crop->size(), cv::Size(c.w + 2 * margin, c.h + 2 * margin)) << c.why;
+        }
+    }
+    recognizer_->set_game_scale(1.0);
+}
+
 TEST_F(BoxFinderTest, CropsTheBoxWithItsMarginAndSaysWhere) {
     cv::Mat image = capture(600, 80);
     box(image, 240, 30, 120, 24);
@@ -168,3 +209,118 @@ TEST_F(BoxFinderTest, FindsNothingWithoutAFittingDarkArea) {
 }
 
 }  // namespace
+
+namespace {
+
+const cv::Scalar kFrame(90, 89, 82);  // RGB(82, 89, 90) in blue-green-red order
+const cv::Scalar kInside(26, 26, 26);
+
+// A capture of the stash's dark cells with the game's tooltip drawn on it:
+// frame line of `line` px, dark inside and a light bar standing for the text.
+cv::Mat framed_capture(const cv::Rect& box, int line, cv::Scalar frame = kFrame) {
+    cv::Mat image(200, 800, CV_8UC3, cv::Scalar(30, 32, 32));
+    for (int x = 0; x < image.cols; x += 64) cv::line(image, {x, 0}, {x, image.rows - 1}, cv::Scalar(70, 69, 66));
+    cv::rectangle(image, box, frame, cv::FILLED);
+    const cv::Rect inside(box.x + line, box.y + line, box.width - 2 * line, box.height - 2 * line);
+    cv::rectangle(image, inside, kInside, cv::FILLED);
+    cv::rectangle(image, cv::Rect(inside.x + 6, inside.y + inside.height / 3, inside.width - 12, inside.height / 3),
+                  cv::Scalar(228, 228, 228), cv::FILLED);
+    return image;
+}
+
+}  // namespace
+
+TEST(FramedBoxFinder, FindsTheGamesFrameAndItsInside) {
+    using Framed = ItemRecognizerV5::FramedBox;
+    const cv::Rect box(300, 80, 232, 26);
+    const struct {
+        const char* why;
+        cv::Mat image;
+        double scale;
+        std::optional<cv::Rect> frame;
+    } cases[] = {
+        {"1 px frame at 1080p", framed_capture(box, 1), 1.0, box},
+        {"2 px frame at 2160p", framed_capture(cv::Rect(100, 40, 464, 52), 2), 2.0, cv::Rect(100, 40, 464, 52)},
+        {"frame colour 12 off in each channel", framed_capture(box, 1, cv::Scalar(102, 101, 70)), 1.0, box},
+        {"13 off", framed_capture(box, 1, cv::Scalar(103, 89, 82)), 1.0, std::nullopt},
+        {"a cell's border colour", framed_capture(box, 1, cv::Scalar(71, 70, 66)), 1.0, std::nullopt},
+        {"40 px wide", framed_capture(cv::Rect(300, 80, 40, 24), 1), 1.0, cv::Rect(300, 80, 40, 24)},
+        {"39 px wide", framed_capture(cv::Rect(300, 80, 39, 24), 1), 1.0, std::nullopt},
+        {"71 px high", framed_capture(cv::Rect(300, 60, 232, 71), 1), 1.0, std::nullopt},
+        {"a thick block of the frame's grey", framed_capture(box, 8), 1.0, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const std::optional<Framed> found = ItemRecognizerV5::find_framed_tooltip_box(c.image, c.scale);
+        ASSERT_EQ(found.has_value(), c.frame.has_value()) << c.why;
+        if (!found) continue;
+        EXPECT_EQ(found->frame, *c.frame) << c.why;
+        const int line = c.scale >= 2 ? 2 : 1;
+        EXPECT_EQ(found->inside,
+                  cv::Rect(c.frame->x + line, c.frame->y + line, c.frame->width - 2 * line, c.frame->height - 2 * line))
+            << c.why;
+    }
+}
+
+TEST(FramedBoxFinder, NeedsAClosedFrameWithDarkInsideAndText) {
+    const cv::Rect box(300, 80, 232, 26);
+    cv::Mat gap = framed_capture(box, 1);
+    cv::line(gap, {box.x, box.y + 10}, {box.x, box.y + 20}, cv::Scalar(30, 32, 32));  // a third of a side missing
+    cv::Mat light = framed_capture(box, 1);
+    cv::rectangle(light, cv::Rect(box.x + 1, box.y + 1, box.width - 2, box.height - 2), cv::Scalar(120, 120, 120),
+                  cv::FILLED);
+    cv::Mat empty = framed_capture(box, 1);
+    cv::rectangle(empty, cv::Rect(box.x + 1, box.y + 1, box.width - 2, box.height - 2), kInside, cv::FILLED);
+    // A ground of the frame's grey around a dark box is no frame.
+    cv::Mat ground(200, 800, CV_8UC3, kFrame);
+    cv::rectangle(ground, box, kInside, cv::FILLED);
+    for (const cv::Mat* image : {&gap, &light, &empty, &ground})
+        EXPECT_FALSE(ItemRecognizerV5::find_framed_tooltip_box(*image, 1.0));
+}
+
+TEST(TooltipEvidence, TellsTheTooltipFromACell) {
+    // Dark cells, 64 px apart, on a lighter grid.
+    cv::Mat cells(200, 800, CV_8UC3, cv::Scalar(30, 32, 32));
+    for (int x = 0; x < cells.cols; x += 64) cv::line(cells, {x, 0}, {x, cells.rows - 1}, cv::Scalar(71, 70, 66));
+    for (int y = 0; y < cells.rows; y += 64) cv::line(cells, {0, y}, {cells.cols - 1, y}, cv::Scalar(71, 70, 66));
+    const cv::Rect cell(129, 65, 127, 63);
+    cv::Mat lone(200, 800, CV_8UC3, cv::Scalar(80, 82, 78));
+    cv::rectangle(lone, cv::Rect(300, 80, 200, 24), cv::Scalar(11, 11, 11), cv::FILLED);
+    const cv::Mat framed = framed_capture(cv::Rect(300, 80, 232, 26), 1);
+    const struct {
+        const char* why;
+        const cv::Mat* image;
+        cv::Rect box;
+        bool tooltip;
+    } cases[] = {
+        {"the frame's line all round", &framed, {301, 81, 230, 24}, true},
+        {"a dark box alone on a lighter ground", &lone, {300, 80, 200, 24}, true},
+        {"a cell among dark cells", &cells, cell, false},
+        {"a piece of the framed box", &framed, {301, 81, 100, 24}, false},
+        {"a box on the capture's edge", &lone, {0, 80, 200, 24}, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ItemRecognizerV5::is_tooltip_box(*c.image, c.box, 1.0), c.tooltip) << c.why;
+}
+
+TEST(TextLines, TrimsToTheTextDarkOnWhiteOneImagePerLine) {
+    const cv::Scalar ink(228, 228, 228);
+    cv::Mat one(24, 200, CV_8UC3, kInside);
+    cv::rectangle(one, cv::Rect(20, 8, 150, 9), ink, cv::FILLED);
+    cv::Mat two(44, 200, CV_8UC3, kInside);
+    cv::rectangle(two, cv::Rect(10, 6, 170, 10), ink, cv::FILLED);
+    cv::rectangle(two, cv::Rect(10, 26, 90, 10), ink, cv::FILLED);
+    const cv::Mat blank(24, 200, CV_8UC3, kInside);
+
+    const auto lines = ItemRecognizerV5::text_line_images(one, 1.0);
+    ASSERT_EQ(lines.size(), 1u);
+    // Trimmed to the text with 2 px around it, enlarged to 40 px high, a
+    // 10 px white border.
+    const double factor = 40.0 / 13;
+    EXPECT_EQ(lines[0].size(), cv::Size(static_cast<int>(std::lround(154 * factor)) + 20, 40 + 20));
+    EXPECT_EQ(lines[0].at<cv::Vec3b>(2, 2), cv::Vec3b(255, 255, 255)) << "ground to white";
+    EXPECT_EQ(lines[0].at<cv::Vec3b>(lines[0].rows / 2, lines[0].cols / 2), cv::Vec3b(0, 0, 0)) << "ink to black";
+
+    const auto wrapped = ItemRecognizerV5::text_line_images(two, 1.0);
+    ASSERT_EQ(wrapped.size(), 2u);
+    EXPECT_GT(wrapped[0].cols, wrapped[1].cols) << "the longer first line first";
+    EXPECT_TRUE(ItemRecognizerV5::text_line_images(blank, 1.0).empty());
+}

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include "console_lines.h"
 #include "platform/image/image_screen.h"
@@ -183,6 +184,25 @@ TEST_F(EngineTest, WindowsOcrReadsTheDoubledCropAndJoinsLines) {
     const cv::Mat decoded = cv::imdecode(seen[0], cv::IMREAD_UNCHANGED);
     ASSERT_EQ(decoded.size(), cv::Size(240, 60));
     EXPECT_EQ(decoded.at<cv::Vec3b>(30, 120), cv::Vec3b(10, 20, 200)) << "the file must hold the true colours";
+}
+
+// The second read of a box goes through the same interface: Windows OCR
+// takes each line image, dark text on white, by its own road.
+TEST_F(EngineTest, WindowsOcrRereadsABoxLineByLine) {
+    bool asked = false;
+    std::vector<std::vector<unsigned char>> seen;
+    Made m = make(windows_answering({"Graphics card"}, &asked, &seen));
+    cv::Mat box(24, 200, CV_8UC3, cv::Scalar(26, 26, 26));
+    cv::rectangle(box, cv::Rect(20, 8, 150, 9), cv::Scalar(228, 228, 228), cv::FILLED);
+    CaptureStdout();
+    EXPECT_EQ(m.recognizer->reread_tooltip_text_ocr(box), "Graphics card");
+    EXPECT_EQ(GetCapturedStdout(), "");
+    ASSERT_EQ(seen.size(), 1u);
+    const cv::Mat line = ItemRecognizerV5::text_line_images(box, 1.0).front();
+    const cv::Mat decoded = cv::imdecode(seen[0], cv::IMREAD_UNCHANGED);
+    ASSERT_EQ(decoded.size(), cv::Size(line.cols * 2, line.rows * 2)) << "doubled, as every Windows OCR read";
+    EXPECT_EQ(decoded.at<cv::Vec3b>(2, 2), cv::Vec3b(255, 255, 255)) << "a white ground";
+    EXPECT_FALSE(asked);
 }
 
 TEST(WindowsOcrLines, JoinAndTrim) {

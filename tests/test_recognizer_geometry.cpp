@@ -89,6 +89,36 @@ TEST_F(GeometryTest, FiveShiftedCapturesAroundThePointer) {
                                              "[DEBUG] Could not recognize valid item name after all attempts"}));
 }
 
+// The shifts follow the game scale like the capture, cut to whole pixels.
+TEST_F(GeometryTest, TheShiftsFollowTheGameScale) {
+    const struct {
+        cv::Size screen;
+        std::vector<cv::Rect> expected;
+    } cases[] = {
+        {{3840, 2160},
+         {{600, 600, 1200, 160},
+          {660, 600, 1200, 160},
+          {540, 600, 1200, 160},
+          {600, 630, 1200, 160},
+          {600, 570, 1200, 160}}},
+        {{2560, 1440},
+         {{800, 627, 800, 106},
+          {840, 627, 800, 106},
+          {760, 627, 800, 106},
+          {800, 647, 800, 106},
+          {800, 607, 800, 106}}},
+    };
+    for (const auto& c : cases) {
+        screen_->inner.set_image(cv::Mat(c.screen, CV_8UC3, cv::Scalar(120, 120, 120)));
+        testing::internal::CaptureStdout();
+        recognizer_->detect_screen_resolution();
+        screen_->asked.clear();
+        EXPECT_FALSE(recognizer_->recognize_item_at_position(1000, 700));
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(screen_->asked, c.expected) << c.screen;
+    }
+}
+
 TEST_F(GeometryTest, CaptureSizeFollowsTheGameScaleTruncated) {
     struct Case {
         bool detected;

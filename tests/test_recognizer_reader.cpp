@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
+#include <QPainter>
 
 #include "base/text_normalize.h"
 #include "console_lines.h"
@@ -117,7 +119,11 @@ TEST_F(ReaderTest, ReadsRenderedTooltipsOfRealItemNames) {
         const auto lines = lines_of(testing::internal::GetCapturedStdout());
         if (read && *read == clean_ocr_text(s.name)) {
             ++correct;
-            EXPECT_TRUE(starts_with(lines.back(), "[DEBUG] Valid item recognized: '" + *read + "' (attempt "));
+            // The closing line names the step that found it, as last_step() does.
+            const std::string step = recognizer_->last_step();
+            const std::string attempt = "dark box, attempt ";
+            const std::string shown = step.rfind(attempt, 0) == 0 ? "attempt " + step.substr(attempt.size()) : step;
+            EXPECT_EQ(lines.back(), "[DEBUG] Valid item recognized: '" + *read + "' (" + shown + ")");
         } else {
             misses += "\n  '" + s.name + "' read as " + (read ? "'" + *read + "'" : "nothing");
         }
@@ -125,7 +131,7 @@ TEST_F(ReaderTest, ReadsRenderedTooltipsOfRealItemNames) {
     const double accuracy = 100.0 * correct / static_cast<double>(shown.size());
     std::printf("reader accuracy: %d of %zu rendered tooltips (%.0f %%)%s\n", correct, shown.size(), accuracy,
                 misses.c_str());
-    EXPECT_GE(accuracy, 75.0) << misses;
+    EXPECT_GE(accuracy, 95.0) << misses;
 }
 
 TEST_F(ReaderTest, KeepsTheLineBreakOfATwoLineTooltipAndTakesTheFirstLine) {
@@ -162,6 +168,107 @@ TEST_F(ReaderTest, AcceptsNamesOnlyTheStoreConfirms) {
                          "[DEBUG] Invalid text detected: '1270 lead slug' (attempt 1) - retrying..."),
               1);
     EXPECT_EQ(plain.back(), "[DEBUG] Could not recognize valid item name after all attempts");
+}
+
+// With the store at hand, what looks like a name is not enough: a piece of
+// a name or a cell's label would be priced as another item.
+TEST_F(ReaderTest, WithTheStoreOnlyAFullNameIsTaken) {
+    testing::internal::CaptureStdout();
+    ItemRecognizerV5 heuristic_only(*screen_);
+    testing::internal::GetCapturedStdout();
+    const struct {
+        const char* shown;
+        std::optional<std::string> with_store, without;
+    } cases[] = {
+        {"Graphics card", "Graphics card", "Graphics card"},
+        {"Field med kit extra", std::nullopt, "Field med kit extra"},  // no item's name
+        {"Mosin Infantry", std::nullopt, "Mosin Infantry"},  // a short name, as a cell's label shows it
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        screen_->set_image(tooltip_render::screen_with_tooltip(c.shown, 800, 600));
+        testing::internal::CaptureStdout();
+        const auto with_store = recognizer_->recognize_item_at_position(800, 600);
+        const auto without = heuristic_only.recognize_item_at_position(800, 600);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(with_store, c.with_store);
+        EXPECT_EQ(without, c.without);
+    }
+}
+
+// A dark two-cell item among dark cells passes the box finder, and its text
+// reads as a name the store knows; it is still not the tooltip, and with the
+// store at hand it is not even read.
+TEST_F(ReaderTest, AMatchingNameInACellIsNotTheTooltip) {
+    QImage image(1920, 1080, QImage::Format_RGB888);
+    image.fill(QColor(32, 32, 30));
+    {
+        QPainter p(&image);
+        for (int x = 0; x < 1920; x += 64) p.fillRect(x, 0, 2, 1080, QColor(66, 70, 71));
+        for (int y = 0; y < 1080; y += 64) p.fillRect(0, y, 1920, 2, QColor(66, 70, 71));
+        const QRect cell(834, 450, 124, 62);  // two cells wide
+        p.fillRect(cell, QColor(32, 32, 30));
+        QFont font("DejaVu Sans");
+        font.setPixelSize(15);
+        p.setFont(font);
+        p.setPen(QColor(214, 214, 204));
+        p.drawText(cell, Qt::AlignCenter, "Pliers");
+    }
+    screen_->set_image(tooltip_render::to_bgr(image));
+    testing::internal::CaptureStdout();
+    ItemRecognizerV5 heuristic_only(*screen_);
+    testing::internal::GetCapturedStdout();
+    testing::internal::CaptureStdout();
+    const auto with_store = recognizer_->recognize_item_at_position(700, 500);
+    const auto lines = lines_of(testing::internal::GetCapturedStdout());
+    testing::internal::CaptureStdout();
+    const auto without = heuristic_only.recognize_item_at_position(700, 500);
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(with_store);
+    // Each attempt finds the cell and leaves it unread.
+    for (int n = 1; n <= 5; ++n)
+        EXPECT_NE(std::find(lines.begin(), lines.end(),
+                            "[DEBUG] Not the tooltip: no frame, dark areas around it (attempt " + std::to_string(n) +
+                                ") - retrying..."),
+                  lines.end())
+            << testing::PrintToString(lines);
+    EXPECT_EQ(lines.back(), "[DEBUG] Could not recognize valid item name after all attempts");
+    EXPECT_EQ(without, "Pliers") << "without the store the name heuristic alone decides";
+}
+
+// Where the described attempts find nothing, the further steps run in turn,
+// each saying what it found; the closing line names the step that read it.
+TEST_F(ReaderTest, EachFurtherStepSaysWhatItFound) {
+    const struct {
+        const char* name;
+        const char* family;
+        int pixel_size;
+        const char* found_line;  // how the step's line begins
+        const char* step;
+    } cases[] = {
+        // The engine's road misreads "51" as "Si"; read as one line it is right.
+        {"7.62x51mm M61", "Liberation Sans", 14, "[DEBUG] Re-reading box as one line: ", "re-read"},
+        // Under 100 px wide: the described finder does not take it.
+        {"Hand drill", "Liberation Sans", 13, "[DEBUG] Short-name box found: ", "short name"},
+        {"Hand drill", "DejaVu Sans", 14, "[DEBUG] Short-name box found: ", "short name, re-read"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + ", " + c.family + " " + std::to_string(c.pixel_size));
+        tooltip_render::Style style;
+        style.family = c.family;
+        style.pixel_size = c.pixel_size;
+        screen_->set_image(tooltip_render::screen_with_tooltip(c.name, 700, 500, 1920, 1080, style));
+        testing::internal::CaptureStdout();
+        const auto read = recognizer_->recognize_item_at_position(700, 500);
+        const auto lines = lines_of(testing::internal::GetCapturedStdout());
+        EXPECT_EQ(read, clean_ocr_text(c.name)) << testing::PrintToString(lines);
+        EXPECT_EQ(recognizer_->last_step(), c.step);
+        const auto found = std::find_if(lines.begin(), lines.end(),
+                                        [&](const std::string& l) { return starts_with(l, c.found_line); });
+        ASSERT_NE(found, lines.end()) << testing::PrintToString(lines);
+        EXPECT_TRUE(std::regex_match(*found, std::regex(R"(.*: \d+x\d+px at \(\d+,\d+\))"))) << *found;
+        EXPECT_EQ(lines.back(), "[DEBUG] Valid item recognized: '" + clean_ocr_text(c.name) + "' (" + c.step + ")");
+    }
 }
 
 TEST_F(ReaderTest, WithoutAnEngineEveryReadIsNoneAndTheReaderSaysSo) {

@@ -19,6 +19,7 @@
 
 #include "base/text_normalize.h"
 #include "files.h"
+#include "game_screens.h"
 #include "tooltip_render.h"
 
 namespace fs = std::filesystem;
@@ -85,25 +86,37 @@ void write_cache(const fs::path& path) {
 class ScanReadTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        tooltip_render::ensure_gui_app();
+        game_screens::items();  // makes the toolkit's application first
         scratch_ = new ScratchDir;
+        game_pointer_ = new std::vector<QPoint>;
         dir_ = new fs::path(scratch_->path());
         fs::create_directories(*dir_ / "empty");
         cv::imwrite((*dir_ / "slug.png").string(), tooltip_render::screen_with_tooltip("12/70 lead slug", 800, 600));
         cv::imwrite((*dir_ / "glock shot.png").string(),
                     tooltip_render::screen_with_tooltip("Glock 17 9x19 pistol", 500, 300));
         cv::imwrite((*dir_ / "blank.png").string(), tooltip_render::to_bgr(tooltip_render::background(1280, 720)));
+        // The game's own placement, at 1080p and 2160p: beside the pointer,
+        // where only the frame tells the reader where the box is.
+        for (const auto& [file, size] :
+             {std::pair{"game 1080p.png", game_screens::k1080}, std::pair{"game 2160p.png", game_screens::k2160}}) {
+            const auto shown = game_screens::make({"", size, "Salewa first aid kit", gamescreen::Placement::Anchored});
+            cv::imwrite((*dir_ / file).string(), shown.image);
+            game_pointer_->push_back(shown.pointer);
+        }
         write_cache(*dir_ / "prices.json");
     }
     static void TearDownTestSuite() {
+        delete game_pointer_;
         delete dir_;
         delete scratch_;
     }
     static ScratchDir* scratch_;
     static fs::path* dir_;
+    static std::vector<QPoint>* game_pointer_;  // the rests of the two game screens
 };
 ScratchDir* ScanReadTest::scratch_ = nullptr;
 fs::path* ScanReadTest::dir_ = nullptr;
+std::vector<QPoint>* ScanReadTest::game_pointer_ = nullptr;
 
 TEST_F(ScanReadTest, ReadsAListWithTheStoreAndLooksTheNamesUp) {
     std::ofstream(*dir_ / "list.txt") << "slug.png 800 600\n# a comment\n\nglock shot.png 500 300\n"
@@ -139,6 +152,11 @@ TEST_F(ScanReadTest, ReadsAListWithTheStoreAndLooksTheNamesUp) {
     EXPECT_TRUE(blank["item"].IsNull());
     EXPECT_TRUE(blank["price"].IsNull());
 
+    // Which step found the name; none for a screen without one.
+    ASSERT_TRUE(slug["step"].IsString());
+    EXPECT_STREQ(slug["step"].GetString(), "dark box, attempt 1");
+    EXPECT_TRUE(blank["step"].IsNull());
+
     EXPECT_NE(r.err.find("[DEBUG] Valid item recognized: '1270 lead slug' (attempt 1)"), std::string::npos);
     EXPECT_NE(r.err.find("[INFO] Screen Resolution: 1280x720\n[INFO] Game Scale: 0.67x"), std::string::npos);
     EXPECT_NE(r.err.find("cannot read image missing.png"), std::string::npos);
@@ -146,6 +164,33 @@ TEST_F(ScanReadTest, ReadsAListWithTheStoreAndLooksTheNamesUp) {
     const auto first = r.err.find("[INFO] Tesseract OCR is being used");
     ASSERT_NE(first, std::string::npos);
     EXPECT_EQ(r.err.find("[INFO] Tesseract OCR is being used", first + 1), std::string::npos);
+}
+
+// On the game's screens the line names the step that found the box, and
+// the reader's own lines on standard error say the same.
+TEST_F(ScanReadTest, SaysWhichStepFoundTheName) {
+    const auto& at = *game_pointer_;
+    std::ofstream(*dir_ / "game.txt") << "game 1080p.png " << at[0].x() << " " << at[0].y() << "\ngame 2160p.png "
+                                      << at[1].x() << " " << at[1].y() << "\n";
+    const ToolRun r = run(*dir_, "--db prices.json --list game.txt");
+    EXPECT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(r.out.size(), 2u) << r.err;
+    // At 1080p the box beside the pointer is too far from where the
+    // capture's middle is for the dark-box finder; at 2160p its limits,
+    // doubled, take it.
+    const char* const steps[] = {"framed box", "dark box, attempt 1"};
+    for (std::size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(r.out[i]);
+        rapidjson::Document d;
+        d.Parse(r.out[i].c_str());
+        ASSERT_FALSE(d.HasParseError());
+        ASSERT_TRUE(d["item"].IsObject());
+        EXPECT_STREQ(d["item"]["name"].GetString(), "Salewa first aid kit");
+        ASSERT_TRUE(d["step"].IsString());
+        EXPECT_STREQ(d["step"].GetString(), steps[i]);
+    }
+    EXPECT_NE(r.err.find("[DEBUG] Framed tooltip box found: "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("' (framed box)\n"), std::string::npos) << r.err;
 }
 
 TEST_F(ScanReadTest, WithoutACacheFileOnlyTheNameCheckDecides) {

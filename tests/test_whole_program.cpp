@@ -74,8 +74,9 @@ protected:
         xvfb_ = std::make_unique<XvfbServer>(screen_.width(), screen_.height());
         xvfb_->export_display();
         x_ = std::make_unique<e2e::XDriver>(xvfb_->display());
-        stash_ = std::make_unique<e2e::Process>(std::vector<std::string>{
-            (kBin / "brimlook-practice").string(), "--layout", "--first", "200", "--placement", "centred"});
+        // The stash places its tooltips as the game does: beside the pointer.
+        stash_ = std::make_unique<e2e::Process>(
+            std::vector<std::string>{(kBin / "brimlook-practice").string(), "--layout", "--first", "200"});
         ASSERT_TRUE(stash_->wait_for_line("layout done", 30));
         cells_ = e2e::parse_layout(stash_->out_lines());
     }
@@ -91,25 +92,14 @@ protected:
         return x_->find_window([](const e2e::WindowInfo& w) { return w.title == "Brimlook v1.0" && w.viewable; });
     }
 
-    // Cells clear of the control window and of the screen edges whose
-    // tooltips today's reader can read: long names without a slashed zero, in
-    // a box its capture holds near the middle. The stash draws its tooltips
-    // centred where the reader looks (--placement centred): these tests are
-    // about the program around the reader. What the reader misses on the
-    // game's own placement is measured by bench/reader_accuracy and
-    // tests/test_reader_game_screens.
+    // Cells clear of the control window and of the screen edges, each on
+    // another row, whatever their names.
     std::vector<e2e::Cell> picks(std::size_t n) {
         std::vector<e2e::Cell> out;
         const int w = screen_.width(), h = screen_.height();
         for (const auto& c : cells_) {
             if (c.x < w * 29 / 100 || c.x > w * 64 / 100 || c.y < h * 19 / 100 || c.y > h * 81 / 100) continue;
-            if (c.name.size() < 20 || c.name.find('0') != std::string::npos) continue;
             if (!out.empty() && (out.back().id == c.id || c.row == out.back().row)) continue;
-            const QPoint at(c.x, c.y);
-            const auto tip =
-                gamescreen::tooltip_for({QString(), QString::fromStdString(c.name), QString()}, at,
-                                        gamescreen::Placement::Centred, screen_, gamescreen::pointer_jitter_seed(at));
-            if (!game_screens::in_reach(tip.rect, at, screen_)) continue;
             out.push_back(c);
             if (out.size() == n) break;
         }
@@ -159,11 +149,11 @@ TEST_F(WholeProgram, PricesFiveItemsThenStopsAndExits) {
     std::this_thread::sleep_for(300ms);
     EXPECT_NE(read_window_text(*x_, *window).find("Running"), std::string::npos);
 
-    // The reader misses some names of the game's font (more at the higher
-    // resolutions); those rests are passed over, up to three of them.
-    const auto items = picks(8);
-    ASSERT_EQ(items.size(), 8u);
+    // A rest the reader misses is passed over, one at most.
+    const auto items = picks(6);
+    ASSERT_EQ(items.size(), 6u);
     int priced = 0;
+    std::string priced_names;
     std::vector<std::string> missed;
     for (const auto& c : items) {
         if (priced == 5) break;
@@ -189,6 +179,7 @@ TEST_F(WholeProgram, PricesFiveItemsThenStopsAndExits) {
             continue;
         }
         ++priced;
+        priced_names += "\n  " + c.name;
         // The console names the reading (the game's font is read with small slips, which the
         // store's near match forgives), the tooltip the store's item.
         const std::string accepted = "[DEBUG] Valid item recognized: '";
@@ -196,7 +187,7 @@ TEST_F(WholeProgram, PricesFiveItemsThenStopsAndExits) {
         const auto lines = brimlook_->out_lines();
         for (std::size_t i = from; i < at && i < lines.size(); ++i)
             if (lines[i].rfind(accepted, 0) == 0)
-                reading = lines[i].substr(accepted.size(), lines[i].rfind("' (attempt ") - accepted.size());
+                reading = lines[i].substr(accepted.size(), lines[i].rfind("' (") - accepted.size());
         EXPECT_EQ(*line, "✓ " + reading);
 
         // The price tooltip is mapped beside the pointer and shows the item.
@@ -223,6 +214,7 @@ TEST_F(WholeProgram, PricesFiveItemsThenStopsAndExits) {
 
     std::string misses;
     for (const auto& m : missed) misses += "\n  missed: " + m;
+    std::printf("priced:%s\n", priced_names.c_str());
     ASSERT_EQ(priced, 5) << misses;
     if (!missed.empty()) std::printf("rests passed over:%s\n", misses.c_str());
     const std::string text = read_window_text(*x_, *window);

@@ -79,8 +79,8 @@ int main(int argc, char** argv) {
         if (st != 0) return fail("could not make the price list");
     }
 
-    // The stash draws its name tooltips where today's reader looks: the demo shows the program at work.
-    e2e::Process stash({(bin / "brimlook-practice").string(), "--layout", "--first", "200", "--placement", "centred"});
+    // The stash places its name tooltips as the game does: beside the pointer.
+    e2e::Process stash({(bin / "brimlook-practice").string(), "--layout", "--first", "200"});
     if (!stash.wait_for_line("layout done", 30)) return fail("the practice window did not come up");
     const auto cells = e2e::parse_layout(stash.out_lines());
 
@@ -100,13 +100,13 @@ int main(int argc, char** argv) {
     if (!brimlook.wait_for_line("Brimlook started!", 10)) return fail("F9 did not start scanning");
 
     // Cells clear of the control window (top left) and of the screen edges,
-    // with names long enough for Tesseract to read reliably and no slashed
-    // zero (which it reads as a 9 or a letter).
+    // spread over the stash, whatever their names.
     std::vector<e2e::Cell> picks;
+    const double s = x.screen_height() / 1080.0;  // the stash's interface scale
     for (const auto& c : cells) {
-        if (c.x < 560 || c.x > x.screen_width() - 700 || c.y < 200 || c.y > x.screen_height() - 200) continue;
-        if ((c.col + c.row * 3) % 11 != 0 || c.name.size() < 20 || c.name.size() > 40) continue;
-        if (c.name.find('0') != std::string::npos) continue;
+        if (c.x < 560 * s || c.x > x.screen_width() - 700 * s || c.y < 200 * s || c.y > x.screen_height() - 200 * s)
+            continue;
+        if ((c.col + c.row * 3) % 11 != 0) continue;
         picks.push_back(c);
         if (static_cast<int>(picks.size()) == count) break;
     }
@@ -120,7 +120,6 @@ int main(int argc, char** argv) {
         const bool priced = brimlook.wait_for_line("✓ ", 4, from).has_value();
         std::this_thread::sleep_for(300ms);
         const cv::Mat screen = x.screenshot();
-        const double s = screen.rows / 1080.0;  // the stash's interface scale
         const cv::Rect area = cv::Rect(c.x - static_cast<int>(200 * s), c.y - static_cast<int>(250 * s),
                                        static_cast<int>(900 * s), static_cast<int>(400 * s)) &
                               cv::Rect(0, 0, screen.cols, screen.rows);

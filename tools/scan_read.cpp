@@ -154,9 +154,12 @@ int scan_read(const Args& args) {
         if (name && db) item = db->search_item(*name);
         char ms_text[32];
         std::snprintf(ms_text, sizeof ms_text, "%.1f", ms);
+        // Which of the reader's steps found the name, so that a screenshot
+        // read wrong or not at all can be told apart from one read right.
+        const std::string step = recognizer->last_step();
         json_line("{\"image\":" + json_string(read.image) + ",\"x\":" + std::to_string(read.x) +
                   ",\"y\":" + std::to_string(read.y) + ",\"name\":" + (name ? json_string(*name) : "null") +
-                  ",\"item\":" + item_json(item) +
+                  ",\"step\":" + (step.empty() ? "null" : json_string(step)) + ",\"item\":" + item_json(item) +
                   ",\"price\":" + (item ? price_json(db->get_price_info(item)) : "null") + ",\"ms\":" + ms_text + "}");
     }
     return unreadable ? 2 : 0;

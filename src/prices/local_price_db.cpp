@@ -125,20 +125,48 @@ std::optional<double> number_member(const Value& obj, const char* name) {
     return std::nullopt;
 }
 
-// Edit distance of a and b when it is at most limit, otherwise limit + 1.
-std::size_t bounded_distance(const std::u32string& a, const std::u32string& b, std::size_t limit,
+// The game writes zero with a slash, which OCR reads as one of these (after
+// cleaning and lower-casing) about as often as a zero.
+bool reads_as_zero(char32_t c) {
+    return c == U'0' || c == U'9' || c == U'6' || c == U'8' || c == U'o' || c == U'q' || c == U'd' || c == U'\u00f8';
+}
+
+// A reading's character for a name's: the same, or any of those for a zero.
+bool same_glyph(char32_t reading, char32_t name) { return reading == name || (name == U'0' && reads_as_zero(reading)); }
+
+// The key under which a reading finds every name it could be read from
+// with its zeros read as something else or lost: both without any of those.
+std::u32string zero_skeleton(const std::u32string& text) {
+    std::u32string out;
+    out.reserve(text.size());
+    for (const char32_t c : text)
+        if (!reads_as_zero(c)) out.push_back(c);
+    return out;
+}
+
+std::size_t zeros_in(const std::u32string& text) {
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), U'0'));
+}
+
+// Edit distance of reading a and name b (which has b_zeros zeros) when it is
+// at most limit, otherwise limit + 1. A zero of the name read as one of its
+// look-alikes, or not read at all, costs nothing: the game writes zero with
+// a slash, and OCR reads it so or drops it about as often as it reads a zero.
+std::size_t bounded_distance(const std::u32string& a, const std::u32string& b, std::size_t b_zeros, std::size_t limit,
                              std::vector<std::size_t>& prev, std::vector<std::size_t>& cur) {
     const std::size_t n = a.size(), m = b.size();
-    if ((n > m ? n - m : m - n) > limit) return limit + 1;
+    if (n > m + limit || m > n + limit + b_zeros) return limit + 1;
     prev.resize(m + 1);
     cur.resize(m + 1);
-    for (std::size_t j = 0; j <= m; ++j) prev[j] = j;
+    auto lost = [&](std::size_t j) -> std::size_t { return b[j - 1] == U'0' ? 0 : 1; };
+    prev[0] = 0;
+    for (std::size_t j = 1; j <= m; ++j) prev[j] = prev[j - 1] + lost(j);
     for (std::size_t i = 1; i <= n; ++i) {
         cur[0] = i;
         std::size_t row_min = i;
         for (std::size_t j = 1; j <= m; ++j) {
-            const std::size_t sub = prev[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1);
-            cur[j] = std::min({prev[j] + 1, cur[j - 1] + 1, sub});
+            const std::size_t sub = prev[j - 1] + (same_glyph(a[i - 1], b[j - 1]) ? 0 : 1);
+            cur[j] = std::min({prev[j] + 1, cur[j - 1] + lost(j), sub});
             row_min = std::min(row_min, cur[j]);
         }
         if (row_min > limit) return limit + 1;
@@ -205,14 +233,23 @@ struct LocalPriceDB::Snapshot {
     // "Balaclava (White)"), which items_by_name lets replace it.
     std::unordered_map<std::string, const Value*> full_exact;
     // Full names, then the other keys, cleaned as a reading is; the first in
-    // list order wins a clash.
-    std::unordered_map<std::string, const Value*> normalized;
+    // list order wins a clash. full: the key is an item's full name.
+    struct Normalized {
+        const Value* item;
+        bool full;
+        bool shared = false;  // the full names of two items clean alike
+    };
+    std::unordered_map<std::string, Normalized> normalized;
     // Cleaned full names for near matching, in list order.
     struct FullName {
         std::u32string name;
         const Value* item;
+        const Normalized* key;  // its entry in normalized
+        std::size_t zeros;
     };
     std::vector<FullName> full_names;
+    // Positions in full_names by zero_skeleton.
+    std::unordered_map<std::u32string, std::vector<std::size_t>> zero_skeletons;
 
     void derive_keys() {
         // items_by_id holds every item with an id in list order; items
@@ -248,12 +285,21 @@ struct LocalPriceDB::Snapshot {
             std::string key = normalize_key(n.lower);
             if (key.empty()) continue;
             const Value* item = full_exact.at(n.lower);
-            const auto [it, added] = normalized.try_emplace(std::move(key), item);
-            if (added) full_names.push_back({to_code_points(it->first), item});
+            const auto [it, added] = normalized.try_emplace(std::move(key), Normalized{item, true});
+            if (added) {
+                std::u32string name = to_code_points(it->first);
+                const std::size_t zeros = zeros_in(name);
+                full_names.push_back({std::move(name), item, &it->second, zeros});
+            } else if (it->second.item != item) {
+                it->second.shared = true;
+            }
+        }
+        for (std::size_t i = 0; i < full_names.size(); ++i) {
+            zero_skeletons[zero_skeleton(full_names[i].name)].push_back(i);
         }
         for (const auto* entry : other_keys) {
             std::string key = normalize_key(entry->key);
-            if (!key.empty()) normalized.try_emplace(std::move(key), entry->item);
+            if (!key.empty()) normalized.try_emplace(std::move(key), Normalized{entry->item, false});
         }
     }
 };
@@ -569,6 +615,37 @@ void LocalPriceDB::_auto_update_loop() {
     loop_cv_.notify_all();
 }
 
+namespace {
+
+// The full name nearest a reading of 8 or more characters, within one edit
+// per 10 characters; ties go to the first in list order. With unique_only, a
+// reading as near to two items names neither.
+const Value* nearest_full_name(const Snapshot& snap, const std::string& normalized, bool unique_only) {
+    const std::u32string reading = to_code_points(normalized);
+    if (reading.size() < 8) return nullptr;
+    const std::size_t limit = std::max<std::size_t>(1, reading.size() / 10);
+    std::size_t best = limit + 1;
+    const Value* best_item = nullptr;
+    bool tied = false;
+    std::vector<std::size_t> row_a, row_b;
+    for (const auto& full : snap.full_names) {
+        // Searching within best (not best - 1) finds the ties too.
+        const std::size_t bound = unique_only ? std::min(best, limit) : best - 1;
+        const std::size_t d = bounded_distance(reading, full.name, full.zeros, bound, row_a, row_b);
+        if (d < best) {
+            best = d;
+            best_item = full.item;
+            tied = full.key->shared;
+            if (d == 0 && !unique_only) break;
+        } else if (d == best && d <= limit && full.item != best_item) {
+            tied = true;
+        }
+    }
+    return unique_only && tied ? nullptr : best_item;
+}
+
+}  // namespace
+
 const Value* LocalPriceDB::_find(const Snapshot& snap, const std::string& item_name, bool allow_substring) const {
     const std::string key(strip_whitespace(unicode_lower(item_name)));
     if (const auto it = snap.full_exact.find(key); it != snap.full_exact.end()) return it->second;
@@ -579,23 +656,8 @@ const Value* LocalPriceDB::_find(const Snapshot& snap, const std::string& item_n
     const std::string normalized = normalize_key(item_name);
     if (!normalized.empty()) {
         const auto it = snap.normalized.find(normalized);
-        if (it != snap.normalized.end()) return it->second;
-        const std::u32string reading = to_code_points(normalized);
-        if (reading.size() >= 8) {
-            const std::size_t limit = std::max<std::size_t>(1, reading.size() / 10);
-            std::size_t best = limit + 1;
-            const Value* best_item = nullptr;
-            std::vector<std::size_t> row_a, row_b;
-            for (const auto& full : snap.full_names) {
-                const std::size_t d = bounded_distance(reading, full.name, best - 1, row_a, row_b);
-                if (d < best) {
-                    best = d;
-                    best_item = full.item;
-                    if (d == 0) break;
-                }
-            }
-            if (best_item) return best_item;
-        }
+        if (it != snap.normalized.end()) return it->second.item;
+        if (const Value* near = nearest_full_name(snap, normalized, false)) return near;
     }
     if (!allow_substring) return nullptr;
 
@@ -620,6 +682,36 @@ const Value* LocalPriceDB::_find(const Snapshot& snap, const std::string& item_n
     return best_item;
 }
 
+const Value* LocalPriceDB::_full_name_of(const Snapshot& snap, const std::string& text) const {
+    const std::string normalized = normalize_key(text);
+    if (normalized.empty()) return nullptr;
+    // A reading has lost what told such names apart.
+    const auto n = snap.normalized.find(normalized);
+    if (n != snap.normalized.end() && n->second.shared) return nullptr;
+    const Value* exact = nullptr;
+    const std::string key(strip_whitespace(unicode_lower(text)));
+    if (const auto it = snap.full_exact.find(key); it != snap.full_exact.end()) {
+        exact = it->second;
+    } else if (n != snap.normalized.end()) {
+        if (!n->second.full) return nullptr;
+        exact = n->second.item;
+    }
+    if (!exact) return nearest_full_name(snap, normalized, true);
+    // "Dorm room 118 key" is also what "Dorm room 110 key" reads as when its
+    // slashed zero is taken for an 8, "Picture 1" what "Picture 10" reads as
+    // when it is lost: such a reading names neither.
+    const std::u32string reading = to_code_points(normalized);
+    if (const auto it = snap.zero_skeletons.find(zero_skeleton(reading)); it != snap.zero_skeletons.end()) {
+        std::vector<std::size_t> row_a, row_b;
+        for (const std::size_t i : it->second) {
+            const auto& other = snap.full_names[i];
+            if (other.item != exact && bounded_distance(reading, other.name, other.zeros, 0, row_a, row_b) == 0)
+                return nullptr;
+        }
+    }
+    return exact;
+}
+
 ItemRecord LocalPriceDB::search_item(const std::string& item_name) const {
     const auto snap = _snapshot();
     const Value* item = _find(*snap, item_name, true);
@@ -628,7 +720,11 @@ ItemRecord LocalPriceDB::search_item(const std::string& item_name) const {
 
 bool LocalPriceDB::names_item(const std::string& text) const {
     const auto snap = _snapshot();
-    return _find(*snap, text, false) != nullptr;
+    // The tooltip shows the full name, while a cell's label or a piece of the
+    // name read alone could be another item's short name or part of its name.
+    // What the check confirms, the search must then find: the same item.
+    const Value* item = _full_name_of(*snap, text);
+    return item && _find(*snap, text, true) == item;
 }
 
 PriceInfo LocalPriceDB::get_price_info(const ItemRecord& item_data) const {

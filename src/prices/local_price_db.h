@@ -80,6 +80,9 @@ private:
     // Waits up to seconds or until stopped; false once stopped.
     bool _wait(double seconds);
     const rapidjson::Value* _find(const Snapshot& snap, const std::string& item_name, bool allow_substring) const;
+    // The item whose full name the text is: exact, cleaned alike, or nearest
+    // and unambiguous; never a short name.
+    const rapidjson::Value* _full_name_of(const Snapshot& snap, const std::string& text) const;
 
     std::string api_url_;
     int update_interval_;

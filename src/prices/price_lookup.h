@@ -20,7 +20,9 @@ public:
     virtual void start_auto_update() = 0;
     virtual ItemRecord search_item(const std::string& item_name) const = 0;
     virtual PriceInfo get_price_info(const ItemRecord& item_data) const = 0;
-    // "Does this text name an item": exact key, normalized key or near full
-    // name; never the substring fallback. Handed to the recognizer.
+    // "Does this text name an item": an item's full name, exact, cleaned
+    // alike or near (one slip per 10 characters, and nearer to it than to
+    // any other); never a short name, never the substring fallback. The
+    // search finds that item for the text. Handed to the recognizer.
     virtual bool names_item(const std::string& text) const = 0;
 };

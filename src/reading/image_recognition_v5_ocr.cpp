@@ -198,42 +198,263 @@ std::optional<std::string> ItemRecognizerV5::extract_tooltip_text_ocr(const cv::
     }
 }
 
+std::optional<ItemRecognizerV5::DarkBox> ItemRecognizerV5::_find_dark_box(const cv::Mat& image, bool narrow) const {
+    const double s = game_scale.load();
+    cv::Mat grey, dark;
+    cv::cvtColor(image, grey, cv::COLOR_BGR2GRAY);
+    cv::threshold(grey, dark, 40, 255, cv::THRESH_BINARY_INV);
+    std::vector<std::vector<cv::Point>> contours;
+    cv::findContours(dark, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
+    if (contours.empty()) return std::nullopt;
+
+    const double min_width = (narrow ? 40 : 100) * s;
+    const double centre_x = image.cols / 2.0;
+    const double centre_y = image.rows / 2.0;
+    std::optional<cv::Rect> best;
+    long long best_area = 0;
+    for (const auto& contour : contours) {
+        const cv::Rect r = cv::boundingRect(contour);
+        const long long area = static_cast<long long>(r.width) * r.height;
+        const double aspect = r.height > 0 ? static_cast<double>(r.width) / r.height : 0.0;
+        const double distance = std::hypot(r.x + r.width / 2.0 - centre_x, r.y + r.height / 2.0 - centre_y);
+        const bool wide_enough = narrow ? r.width < 100 * s : r.width <= 600 * s;
+        if (r.width >= min_width && wide_enough && r.height >= 15 * s && r.height <= 70 * s &&
+            aspect >= (narrow ? 1.5 : 2.0) && distance <= 80 * s && area > best_area) {
+            // Pieces of cells come in these sizes too; a short name's box
+            // must show that it is the tooltip.
+            if (narrow && !is_tooltip_box(image, r, s)) continue;
+            best = r;
+            best_area = area;
+        }
+    }
+    if (!best) return std::nullopt;
+
+    const int margin = static_cast<int>(5 * s);
+    const int left = std::max(0, best->x - margin);
+    const int top = std::max(0, best->y - margin);
+    const int width = std::min(image.cols - left, best->width + 2 * margin);
+    const int height = std::min(image.rows - top, best->height + 2 * margin);
+    return DarkBox{*best, cv::Rect(left, top, width, height)};
+}
+
+bool ItemRecognizerV5::is_tooltip_box(const cv::Mat& image, const cv::Rect& box, double scale) {
+    const cv::Rect all(0, 0, image.cols, image.rows);
+    if (image.empty() || image.type() != CV_8UC3 || (box & all) != box || box.width < 3 || box.height < 3) return false;
+    const int line = std::max(1, static_cast<int>(std::lround(scale)));
+    const int far = 2 + static_cast<int>(6 * scale);
+    // Only the box and what lies around it.
+    const cv::Rect near_box = cv::Rect(box.x - far, box.y - far, box.width + 2 * far, box.height + 2 * far) & all;
+    const cv::Mat part = image(near_box);
+    cv::Mat grey;
+    cv::cvtColor(part, grey, cv::COLOR_BGR2GRAY);
+    const int t = kFrameTolerance;
+    cv::Mat frame;
+    cv::inRange(part, cv::Scalar(90 - t, 89 - t, 82 - t), cv::Scalar(90 + t, 89 + t, 82 + t), frame);
+    const cv::Mat dark = grey <= 40;
+
+    // The strip beside one side of the box from `from` to `to` pixels out,
+    // inside the image; empty when that side lies on the image's edge.
+    auto strip = [&](int side, int from, int to) {
+        cv::Rect r;
+        switch (side) {
+            case 0: r = {box.x, box.y - to, box.width, to - from + 1}; break;  // above
+            case 1: r = {box.x, box.y + box.height - 1 + from, box.width, to - from + 1}; break;  // below
+            case 2: r = {box.x - to, box.y, to - from + 1, box.height}; break;  // left
+            default: r = {box.x + box.width - 1 + from, box.y, to - from + 1, box.height}; break;  // right
+        }
+        return (r & all) - near_box.tl();
+    };
+    // On every side: the frame's line right at the edge, or, for a box
+    // without one, no dark area close by (a cell's dark inside has its
+    // neighbours' around it, a piece of a box the rest). A box on the
+    // image's edge may go on beyond it.
+    bool framed = true, apart = true;
+    for (int side = 0; side < 4; ++side) {
+        const cv::Rect at = strip(side, 1, line);
+        if (at.area() == 0) return false;
+        framed = framed && cv::countNonZero(frame(at)) >= 0.7 * at.area();
+        const cv::Rect near = strip(side, 2, far);
+        apart = apart && near.area() > 0 && cv::countNonZero(dark(near)) <= 0.4 * near.area();
+    }
+    return framed || apart;
+}
+
 std::optional<cv::Mat> ItemRecognizerV5::find_black_tooltip_box(const cv::Mat& image) {
     try {
-        cv::Mat grey, dark;
-        cv::cvtColor(image, grey, cv::COLOR_BGR2GRAY);
-        cv::threshold(grey, dark, 40, 255, cv::THRESH_BINARY_INV);
-        std::vector<std::vector<cv::Point>> contours;
-        cv::findContours(dark, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
-        if (contours.empty()) return std::nullopt;
-
-        const double centre_x = image.cols / 2.0;
-        const double centre_y = image.rows / 2.0;
-        std::optional<cv::Rect> best;
-        long long best_area = 0;
-        for (const auto& contour : contours) {
-            const cv::Rect r = cv::boundingRect(contour);
-            const long long area = static_cast<long long>(r.width) * r.height;
-            const double aspect = r.height > 0 ? static_cast<double>(r.width) / r.height : 0.0;
-            const double distance = std::hypot(r.x + r.width / 2.0 - centre_x, r.y + r.height / 2.0 - centre_y);
-            if (r.width >= 100 && r.width <= 600 && r.height >= 15 && r.height <= 70 && aspect >= 2.0 &&
-                distance <= 80 && area > best_area) {
-                best = r;
-                best_area = area;
-            }
-        }
-        if (!best) return std::nullopt;
-
-        const int left = std::max(0, best->x - 5);
-        const int top = std::max(0, best->y - 5);
-        const int width = std::min(image.cols - left, best->width + 10);
-        const int height = std::min(image.rows - top, best->height + 10);
-        cv::Mat crop = image(cv::Rect(left, top, width, height)).clone();
-        console::line("[DEBUG] Black tooltip box found: " + std::to_string(width) + "x" + std::to_string(height) +
-                      "px at (" + std::to_string(left) + "," + std::to_string(top) + ")");
-        return crop;
+        const auto found = _find_dark_box(image, false);
+        if (!found) return std::nullopt;
+        const cv::Rect& c = found->crop;
+        console::line("[DEBUG] Black tooltip box found: " + std::to_string(c.width) + "x" + std::to_string(c.height) +
+                      "px at (" + std::to_string(c.x) + "," + std::to_string(c.y) + ")");
+        return image(c).clone();
     } catch (const std::exception& e) {
         console::line(std::string("[ERROR] Finding tooltip box: ") + e.what());
+        return std::nullopt;
+    }
+}
+
+std::optional<ItemRecognizerV5::FramedBox> ItemRecognizerV5::find_framed_tooltip_box(const cv::Mat& image,
+                                                                                     double scale) {
+    if (image.empty() || image.type() != CV_8UC3) return std::nullopt;
+    const int t = kFrameTolerance;
+    cv::Mat frame;
+    cv::inRange(image, cv::Scalar(90 - t, 89 - t, 82 - t), cv::Scalar(90 + t, 89 + t, 82 + t), frame);
+    std::vector<std::vector<cv::Point>> contours;
+    // Every contour: where an icon of the frame's grey touches the frame
+    // from outside, the hole's contour still traces the frame alone.
+    cv::findContours(frame, contours, cv::RETR_LIST, cv::CHAIN_APPROX_SIMPLE);
+    cv::Mat grey;
+    cv::cvtColor(image, grey, cv::COLOR_BGR2GRAY);
+
+    const cv::Rect all(0, 0, image.cols, image.rows);
+    auto covered = [&](const cv::Rect& line) {
+        return line.area() > 0 && (line & all) == line && cv::countNonZero(frame(line)) >= 0.9 * line.area();
+    };
+    auto edges_covered = [&](const cv::Rect& r) {
+        return covered({r.x, r.y, r.width, 1}) && covered({r.x, r.y + r.height - 1, r.width, 1}) &&
+               covered({r.x, r.y, 1, r.height}) && covered({r.x + r.width - 1, r.y, 1, r.height});
+    };
+    std::optional<FramedBox> best;
+    long long best_area = 0;
+    for (const auto& contour : contours) {
+        cv::Rect r = cv::boundingRect(contour);
+        if (!edges_covered(r)) continue;
+        // A thicker frame gives a contour along its inner edge too: find
+        // its outer edge, then how thick it is.
+        for (int k = 0; k < 3 && edges_covered(r - cv::Point(1, 1) + cv::Size(2, 2)); ++k)
+            r = r - cv::Point(1, 1) + cv::Size(2, 2);
+        const long long area = static_cast<long long>(r.width) * r.height;
+        if (r.width < 40 * scale || r.width > 600 * scale || r.height < 15 * scale || r.height > 70 * scale ||
+            r.width < 1.5 * r.height || area <= best_area)
+            continue;
+        // The frame is a line, not the edge of a filled area of its grey or
+        // of a ground of that grey around a dark box.
+        int thick = 1;
+        while (thick < r.height / 4 && covered({r.x, r.y + thick, r.width, 1})) ++thick;
+        if (thick > std::max(2, static_cast<int>(std::lround(scale)) + 1)) continue;
+        const cv::Rect beyond[] = {
+            cv::Rect(r.x, r.y - 1, r.width, 1) & all, cv::Rect(r.x, r.y + r.height, r.width, 1) & all,
+            cv::Rect(r.x - 1, r.y, 1, r.height) & all, cv::Rect(r.x + r.width, r.y, 1, r.height) & all};
+        int outside = 0, outside_frame = 0;
+        for (const cv::Rect& b : beyond) {
+            outside += b.area();
+            if (b.area() > 0) outside_frame += cv::countNonZero(frame(b));
+        }
+        if (outside > 0 && outside_frame > 0.5 * outside) continue;
+        const cv::Rect inside(r.x + thick, r.y + thick, r.width - 2 * thick, r.height - 2 * thick);
+        if (inside.width < 4 || inside.height < 4) continue;
+        const cv::Mat in = grey(inside);
+        cv::Mat dark_pixels, light_pixels;
+        cv::threshold(in, dark_pixels, 60, 255, cv::THRESH_BINARY_INV);
+        cv::threshold(in, light_pixels, 140, 255, cv::THRESH_BINARY);
+        const double n = static_cast<double>(inside.area());
+        if (cv::countNonZero(dark_pixels) < 0.5 * n || cv::countNonZero(light_pixels) < 0.01 * n) continue;
+        best = FramedBox{r, inside};
+        best_area = area;
+    }
+    return best;
+}
+
+int ItemRecognizerV5::frame_runs_off(const cv::Mat& image, double scale) {
+    if (image.empty() || image.type() != CV_8UC3) return 0;
+    const int t = kFrameTolerance;
+    cv::Mat frame;
+    cv::inRange(image, cv::Scalar(90 - t, 89 - t, 82 - t), cv::Scalar(90 + t, 89 + t, 82 + t), frame);
+    const int run = std::max(8, static_cast<int>(40 * scale));
+    if (image.cols < run) return 0;
+    for (int r = 0; r < frame.rows; ++r) {
+        if (cv::countNonZero(frame.row(r).colRange(0, run)) == run) return -1;
+        if (cv::countNonZero(frame.row(r).colRange(frame.cols - run, frame.cols)) == run) return 1;
+    }
+    return 0;
+}
+
+std::vector<cv::Mat> ItemRecognizerV5::text_line_images(const cv::Mat& box, double scale) {
+    std::vector<cv::Mat> lines;
+    if (box.empty() || box.rows < 6 || box.cols < 6) return lines;
+    cv::Mat grey;
+    if (box.channels() == 3)
+        cv::cvtColor(box, grey, cv::COLOR_BGR2GRAY);
+    else
+        grey = box;
+    // The outer pixel row may still hold the frame or the ground beyond it.
+    const cv::Mat inner = grey(cv::Rect(1, 1, grey.cols - 2, grey.rows - 2));
+    int histogram[256] = {};
+    for (int r = 0; r < inner.rows; ++r) {
+        const uchar* p = inner.ptr<uchar>(r);
+        for (int c = 0; c < inner.cols; ++c) ++histogram[p[c]];
+    }
+    const int total = inner.rows * inner.cols;
+    auto percentile = [&](double q) {
+        int sum = 0;
+        for (int v = 0; v < 256; ++v)
+            if ((sum += histogram[v]) >= q * total) return v;
+        return 255;
+    };
+    const int ground = percentile(0.5);
+    const int ink = percentile(0.995);
+    if (ink - ground < 60) return lines;
+    cv::Mat text;
+    cv::threshold(inner, text, ground + (ink - ground) / 2, 255, cv::THRESH_BINARY);
+
+    std::vector<int> rows(static_cast<std::size_t>(text.rows));
+    for (int r = 0; r < text.rows; ++r) rows[static_cast<std::size_t>(r)] = cv::countNonZero(text.row(r));
+    int top = 0, bottom = text.rows - 1;
+    while (top <= bottom && rows[static_cast<std::size_t>(top)] == 0) ++top;
+    while (bottom >= top && rows[static_cast<std::size_t>(bottom)] == 0) --bottom;
+    if (top > bottom) return lines;
+    // A name the game wrapped: split at the emptiest row of the middle.
+    std::vector<std::pair<int, int>> bands{{top, bottom}};
+    const int height = bottom - top + 1;
+    if (height > 22 * scale) {
+        const int peak = *std::max_element(rows.begin() + top, rows.begin() + bottom + 1);
+        int cut = -1;
+        for (int r = top + height * 3 / 10; r <= top + height * 7 / 10; ++r)
+            if (cut < 0 || rows[static_cast<std::size_t>(r)] < rows[static_cast<std::size_t>(cut)]) cut = r;
+        if (cut >= 0 && rows[static_cast<std::size_t>(cut)] <= peak / 4) bands = {{top, cut}, {cut + 1, bottom}};
+    }
+    for (const auto& [band_top, band_bottom] : bands) {
+        const cv::Mat band = text.rowRange(band_top, band_bottom + 1);
+        int left = 0, right = band.cols - 1;
+        while (left <= right && cv::countNonZero(band.col(left)) == 0) ++left;
+        while (right >= left && cv::countNonZero(band.col(right)) == 0) --right;
+        // Specks, not letters: the engine cannot read a line of them.
+        if (right - left < 3 || band_bottom - band_top < 3) continue;
+        const int pad = 2;
+        const cv::Rect keep =
+            cv::Rect(left - pad, band_top - pad, right - left + 1 + 2 * pad, band_bottom - band_top + 1 + 2 * pad) &
+            cv::Rect(0, 0, inner.cols, inner.rows);
+        // Ground to white, ink to black.
+        cv::Mat line;
+        inner(keep).convertTo(line, CV_8U, -255.0 / (ink - ground), 255.0 + 255.0 * ground / (ink - ground));
+        const double factor = std::clamp(40.0 / keep.height, 1.0, 4.0);
+        cv::Mat big, framed, bgr;
+        cv::resize(line, big, cv::Size(), factor, factor, cv::INTER_CUBIC);
+        cv::copyMakeBorder(big, framed, 10, 10, 10, 10, cv::BORDER_CONSTANT, cv::Scalar(255));
+        cv::cvtColor(framed, bgr, cv::COLOR_GRAY2BGR);
+        lines.push_back(bgr);
+    }
+    return lines;
+}
+
+std::optional<std::string> ItemRecognizerV5::reread_tooltip_text_ocr(const cv::Mat& box) {
+    if (!ocr_available || !engine_) return std::nullopt;
+    try {
+        std::string joined;
+        for (const cv::Mat& line : text_line_images(box, game_scale.load())) {
+            const std::optional<std::string> text = engine_->read_line(line);
+            if (!text) continue;
+            const std::string_view trimmed = strip_whitespace(*text);
+            if (trimmed.empty()) continue;
+            if (!joined.empty()) joined += '\n';
+            // One line asked for; the engine may still break it.
+            for (const char c : trimmed) joined += c == '\n' ? ' ' : c;
+        }
+        if (joined.empty()) return std::nullopt;
+        return joined;
+    } catch (const std::exception& e) {
+        console::line(std::string(use_tesseract ? "[ERROR] Tesseract OCR: " : "[ERROR] Windows OCR: ") + e.what());
+        write_trace("reread_tooltip_text_ocr", e);
         return std::nullopt;
     }
 }
@@ -279,39 +500,232 @@ bool ItemRecognizerV5::is_valid_item_name(const std::string& text) {
     return last - first >= 4;
 }
 
+// One call of recognize_item_at_position: what its attempts saw and read.
+struct ItemRecognizerV5::Call {
+    struct Capture {
+        cv::Mat image;
+        cv::Point origin;  // its top-left corner on the screen
+        std::optional<DarkBox> box;  // the dark box its attempt read, and rejected
+        bool tooltip = false;  // that box shows it is the tooltip
+    };
+    std::vector<Capture> captures;
+    std::vector<std::pair<cv::Mat, std::optional<std::string>>> reads;  // crops read, and what they gave
+};
+
+namespace {
+
+double overlap(const cv::Rect& a, const cv::Rect& b) {
+    const double both = (a & b).area();
+    return both / std::max(1.0, static_cast<double>(a.area() + b.area()) - both);
+}
+
+std::string place(const cv::Rect& r) {
+    return std::to_string(r.width) + "x" + std::to_string(r.height) + "px at (" + std::to_string(r.x) + "," +
+           std::to_string(r.y) + ")";
+}
+
+}  // namespace
+
+std::optional<std::string> ItemRecognizerV5::_accepted(const std::string& raw, bool needs_store) const {
+    const std::string text = clean_ocr_text(raw);
+    if (!names_item_) {
+        if (needs_store || !is_valid_item_name(text)) return std::nullopt;
+        return text;
+    }
+    // The game wraps a long name onto a second line. The first line alone
+    // is a piece of the name, and may be another item's whole name
+    // ("... 30-round magazine" of "... 30-round magazine (FDE)"): the two
+    // lines together come first.
+    const auto first_break = raw.find('\n');
+    if (first_break != std::string::npos) {
+        std::string joined = raw;
+        joined[first_break] = ' ';
+        joined = clean_ocr_text(joined);
+        if (joined != text && !joined.empty() && names_item_(joined)) return joined;
+    }
+    if (!text.empty() && names_item_(text)) return text;
+    return std::nullopt;
+}
+
 std::optional<std::string> ItemRecognizerV5::recognize_item_at_position(int x, int y) {
+    last_step_.clear();
     const double scale = game_scale.load();
     const int width = scan_area::width_at(scale);
     const int height = scan_area::height_at(scale);
     const int base_left = x + scan_area::OFFSET_X - width / 2;
     const int base_top = y + scan_area::OFFSET_Y - height / 2;
-    static constexpr int kShifts[5][2] = {{0, 0}, {30, 0}, {-30, 0}, {0, 15}, {0, -15}};
+    const int sx = static_cast<int>(30 * scale);
+    const int sy = static_cast<int>(15 * scale);
+    const int shifts[5][2] = {{0, 0}, {sx, 0}, {-sx, 0}, {0, sy}, {0, -sy}};
 
+    Call call;
     for (int n = 0; n < 5; ++n) {
-        const auto capture = capture_screen_region(base_left + kShifts[n][0], base_top + kShifts[n][1], width, height);
+        const int left = base_left + shifts[n][0];
+        const int top = base_top + shifts[n][1];
+        const auto capture = capture_screen_region(left, top, width, height);
         if (!capture) continue;
         save_debug_screenshot(*capture, "attempt_" + std::to_string(n) + "_raw");
+        call.captures.push_back({*capture, cv::Point(std::max(0, left), std::max(0, top)), std::nullopt});
 
-        const auto box = find_black_tooltip_box(*capture);
-        if (!box) {
+        std::optional<DarkBox> found;
+        try {
+            found = _find_dark_box(*capture, false);
+        } catch (const std::exception& e) {
+            console::line(std::string("[ERROR] Finding tooltip box: ") + e.what());
+        }
+        if (!found) {
             if (n == 0) console::line("[DEBUG] No black box found - retrying with different position...");
             continue;
         }
-        save_debug_screenshot(*box, "attempt_" + std::to_string(n) + "_box");
+        console::line("[DEBUG] Black tooltip box found: " + place(found->crop));
+        const cv::Mat box = (*capture)(found->crop);
+        save_debug_screenshot(box, "attempt_" + std::to_string(n) + "_box");
+        call.captures.back().box = found;
+        bool tooltip = false;
+        try {
+            tooltip = is_tooltip_box(*capture, found->box, scale);
+        } catch (const std::exception& e) {
+            console::line(std::string("[ERROR] Finding tooltip box: ") + e.what());
+        }
+        call.captures.back().tooltip = tooltip;
+        const std::string attempt = std::to_string(n + 1);
+        // With the store at hand, a cell's label is never priced: the box
+        // read must show that it is the tooltip. Reading one that does not
+        // would only cost time: a dark stretch of several cells takes the
+        // engine a quarter of a second.
+        if (names_item_ && !tooltip) {
+            console::line("[DEBUG] Not the tooltip: no frame, dark areas around it (attempt " + attempt +
+                          ") - retrying...");
+            continue;
+        }
 
-        const auto raw = extract_tooltip_text_ocr(*box);
+        // A shifted capture often holds the same box, pixel for pixel; the
+        // engine would read it the same way again.
+        std::optional<std::string> raw;
+        bool known = false;
+        for (const auto& [seen, text] : call.reads) {
+            if (seen.size() == box.size() && cv::norm(seen, box, cv::NORM_INF) == 0) {
+                raw = text;
+                known = true;
+                break;
+            }
+        }
+        if (!known) {
+            raw = extract_tooltip_text_ocr(box);
+            call.reads.emplace_back(box.clone(), raw);
+        }
         if (!raw || raw->empty()) continue;
 
         const std::string text = clean_ocr_text(*raw);
-        const std::string attempt = std::to_string(n + 1);
-        // Many real names ("12/70 lead slug") fail the heuristic; the price
-        // store knows them.
-        if (is_valid_item_name(text) || (names_item_ && !text.empty() && names_item_(text))) {
-            console::line("[DEBUG] Valid item recognized: '" + text + "' (attempt " + attempt + ")");
-            return text;
+        if (const auto name = _accepted(*raw, false)) {
+            console::line("[DEBUG] Valid item recognized: '" + *name + "' (attempt " + attempt + ")");
+            last_step_ = "dark box, attempt " + attempt;
+            return name;
         }
         console::line("[DEBUG] Invalid text detected: '" + text + "' (attempt " + attempt + ") - retrying...");
     }
+    if (ocr_available) {
+        try {
+            if (auto name = _further_steps(call)) return name;
+        } catch (const std::exception& e) {
+            console::line(std::string("[ERROR] Finding tooltip box: ") + e.what());
+        }
+    }
     console::line("[DEBUG] Could not recognize valid item name after all attempts");
+    return std::nullopt;
+}
+
+std::optional<std::string> ItemRecognizerV5::_try_box(const cv::Mat& box, const cv::Mat& crop, bool read_first,
+                                                      bool needs_store, const std::string& step,
+                                                      const std::string& label) {
+    const std::string again = step == "re-read" ? step : step + ", re-read";
+    if (read_first) {
+        save_debug_screenshot(crop, label);
+        if (const auto raw = extract_tooltip_text_ocr(crop)) {
+            if (const auto name = _accepted(*raw, needs_store)) {
+                console::line("[DEBUG] Valid item recognized: '" + *name + "' (" + step + ")");
+                last_step_ = step;
+                return name;
+            }
+            console::line("[DEBUG] Invalid text detected: '" + clean_ocr_text(*raw) + "' (" + step + ")");
+        }
+    }
+    save_debug_screenshot(box, label + "_reread");
+    const auto raw = reread_tooltip_text_ocr(box);
+    if (!raw) return std::nullopt;
+    if (const auto name = _accepted(*raw, needs_store)) {
+        console::line("[DEBUG] Valid item recognized: '" + *name + "' (" + again + ")");
+        last_step_ = again;
+        return name;
+    }
+    console::line("[DEBUG] Invalid text detected: '" + clean_ocr_text(*raw) + "' (" + again + ")");
+    return std::nullopt;
+}
+
+std::optional<std::string> ItemRecognizerV5::_further_steps(Call& call) {
+    const double scale = game_scale.load();
+    std::vector<cv::Rect> read;  // boxes read already, on the screen
+    for (const auto& c : call.captures)
+        if (c.box) read.push_back(c.box->box + c.origin);
+
+    // The game's own box, found by its frame anywhere the attempts looked
+    // (their captures put together). There is one tooltip: when it is
+    // found, nothing else is read.
+    if (!call.captures.empty()) {
+        cv::Rect seen(call.captures.front().origin, call.captures.front().image.size());
+        for (const auto& c : call.captures) seen |= cv::Rect(c.origin, c.image.size());
+        cv::Mat area(seen.size(), CV_8UC3, cv::Scalar(0, 0, 0));
+        for (const auto& c : call.captures) c.image.copyTo(area(cv::Rect(c.origin - seen.tl(), c.image.size())));
+        auto framed = find_framed_tooltip_box(area, scale);
+        // Near the screen's right edge the game moves the tooltip left, out
+        // of the captures: look further along a frame that runs off them.
+        const int reach = static_cast<int>(600 * scale);
+        if (!framed) {
+            const int off = frame_runs_off(area, scale);
+            if (off != 0) {
+                const cv::Rect wider(off < 0 ? seen.x - reach : seen.x, seen.y, seen.width + reach, seen.height);
+                if (auto more = capture_screen_region(wider.x, wider.y, wider.width, wider.height)) {
+                    seen = cv::Rect(cv::Point(std::max(0, wider.x), std::max(0, wider.y)), more->size());
+                    area = *more;
+                    framed = find_framed_tooltip_box(area, scale);
+                }
+            }
+        }
+        if (framed) {
+            const cv::Rect shown = framed->inside + seen.tl();
+            console::line("[DEBUG] Framed tooltip box found: " + place(shown));
+            const bool narrow = framed->inside.width < 100 * scale;
+            if (narrow && !names_item_) return std::nullopt;
+            bool known = false;
+            for (const auto& r : read) known = known || overlap(r, shown) >= 0.6;
+            const cv::Mat box = area(framed->inside);
+            return _try_box(box, box, !known, narrow, narrow ? "short name" : "framed box", "framed_box");
+        }
+    }
+
+    // Without a frame: each box the attempts read, once more as one line.
+    std::vector<cv::Rect> done;
+    auto fresh = [&done](const cv::Rect& r) {
+        for (const auto& d : done)
+            if (overlap(d, r) >= 0.8) return false;
+        done.push_back(r);
+        return true;
+    };
+    for (const auto& c : call.captures) {
+        if (!c.box || !c.tooltip || !fresh(c.box->box + c.origin)) continue;
+        console::line("[DEBUG] Re-reading box as one line: " + place(c.box->box + c.origin));
+        const cv::Mat box = c.image(c.box->box);
+        if (auto name = _try_box(box, box, false, false, "re-read", "box")) return name;
+    }
+
+    // Short names: boxes under 100 px wide, which only the store can confirm.
+    if (!names_item_) return std::nullopt;
+    for (const auto& c : call.captures) {
+        const auto found = _find_dark_box(c.image, true);
+        if (!found || !fresh(found->box + c.origin)) continue;
+        console::line("[DEBUG] Short-name box found: " + place(found->box + c.origin));
+        if (auto name = _try_box(c.image(found->box), c.image(found->crop), true, true, "short name", "short_name"))
+            return name;
+    }
     return std::nullopt;
 }

@@ -9,8 +9,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <opencv2/core/mat.hpp>
+#include <opencv2/core/types.hpp>
 
 #include "platform/platform.h"
 #include "reading/ocr_engine.h"
@@ -30,8 +32,10 @@ struct OcrEngines {
 
 class ItemRecognizerV5 : public Recognizer {
 public:
-    // names_item: the price store's "does this text name an item"; a reading
-    // it confirms is accepted even when it does not look like a name.
+    // names_item: the price store's "does this text name an item" (full
+    // names only). With it, a reading is accepted only when it confirms it:
+    // a cell's label or a piece of a name can look like a name and would be
+    // priced as another item. Without it, the name heuristic decides.
     explicit ItemRecognizerV5(platform::Screen& screen, std::function<bool(const std::string&)> names_item = {},
                               OcrEngines engines = OcrEngines::system());
     ~ItemRecognizerV5() override;
@@ -49,9 +53,42 @@ public:
     // Blue-green-red capture of the rectangle clamped to the screen; none on failure.
     std::optional<cv::Mat> capture_screen_region(int x, int y, int width, int height);
     void save_debug_screenshot(const cv::Mat& image, const std::string& label = "");
+    // The box finder's limits (100-600 by 15-70 px, within 80 px of the
+    // centre, a 5 px margin) times the game scale.
     std::optional<cv::Mat> find_black_tooltip_box(const cv::Mat& image);
     std::optional<std::string> extract_tooltip_text_ocr(const cv::Mat& image);
     static bool is_valid_item_name(const std::string& text);
+
+    // The game's tooltip by its frame, RGB(82, 89, 90) within kFrameTolerance
+    // per channel: the outer edge of the largest closed frame 40-600 by 15-70
+    // px times the scale, dark inside with light text. Capture pixels.
+    struct FramedBox {
+        cv::Rect frame;  // its outer edge
+        cv::Rect inside;  // within the frame line
+    };
+    static std::optional<FramedBox> find_framed_tooltip_box(const cv::Mat& image, double scale);
+    // -1 or 1 when a line of the frame's colour, 40 px times the scale long,
+    // runs off the image's left or right edge; else 0.
+    static int frame_runs_off(const cv::Mat& image, double scale);
+    // Whether a dark box (capture pixels) is the tooltip and not a cell or a
+    // piece of a box: on all four sides, inside the image, either the frame's
+    // line lies right along it (70 % of it, within kFrameTolerance), or
+    // nothing much dark (at most 40 % at grey 40 or below) lies within 2 to
+    // 2 + 6 px (times the scale) of it.
+    static bool is_tooltip_box(const cv::Mat& image, const cv::Rect& box, double scale);
+    static constexpr int kFrameTolerance = 12;
+    // A box (no margin) as the engines read best: one image per line of
+    // text, dark on white, trimmed to the text, about 40 px high. Empty when
+    // the box holds no text.
+    static std::vector<cv::Mat> text_line_images(const cv::Mat& box, double scale);
+    // The second try at a box: its lines through the engine's line reader,
+    // joined by line feeds.
+    std::optional<std::string> reread_tooltip_text_ocr(const cv::Mat& box);
+
+    // Which step found the last name: "dark box, attempt N", "framed box",
+    // "framed box, re-read", "re-read", "short name" or "short name,
+    // re-read"; empty when the last call found none.
+    const std::string& last_step() const { return last_step_; }
 
     // "{folder}/scan_{counter:04}_{HHMMSS}_{label}.png"
     static std::string debug_file_name(const std::string& folder, int counter, const std::tm& local_time,
@@ -73,10 +110,31 @@ public:
     bool ocr_available = false;
 
 private:
+    struct Call;
+    struct DarkBox {
+        cv::Rect box;  // the dark area's bounding box
+        cv::Rect crop;  // with the margin, inside the image
+    };
+
     void _select_ocr_engine(OcrEngines& engines);
     void _setup_tesseract(OcrEngines& engines);
+    // Largest dark area within the limits; narrow: 40 to under 100 px (times
+    // the scale) wide, aspect from 1.5, a clean dark rectangle.
+    std::optional<DarkBox> _find_dark_box(const cv::Mat& image, bool narrow) const;
+    // The name a raw reading gives, or none. With the store's check: a full
+    // name it confirms, the first two lines joined (a wrapped name), else
+    // the first line. Without: the name heuristic, and nothing when
+    // needs_store.
+    std::optional<std::string> _accepted(const std::string& raw, bool needs_store) const;
+    std::optional<std::string> _further_steps(Call& call);
+    // Reads a box (the engine's road on crop, when read_first) and reads it
+    // again as one line; the accepted name or none, with their lines. The
+    // second read's step is "{step}, re-read" (or "re-read").
+    std::optional<std::string> _try_box(const cv::Mat& box, const cv::Mat& crop, bool read_first, bool needs_store,
+                                        const std::string& step, const std::string& label);
 
     platform::Screen& screen_;
     std::function<bool(const std::string&)> names_item_;
     std::unique_ptr<OcrEngine> engine_;  // the chosen one
+    std::string last_step_;
 };

@@ -70,14 +70,29 @@ std::optional<std::string> TesseractOCR::read_text(const cv::Mat& crop) {
     cv::cvtColor(enlarged, grey, cv::COLOR_BGR2GRAY);
     cv::createCLAHE(2.0, cv::Size(8, 8))->apply(grey, even);
     cv::threshold(even, binary, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
+    return _recognize(binary, tesseract::PSM_SINGLE_BLOCK);
+}
 
+std::optional<std::string> TesseractOCR::read_line(const cv::Mat& line) {
+    cv::Mat grey;
+    if (line.channels() == 3)
+        cv::cvtColor(line, grey, cv::COLOR_BGR2GRAY);
+    else
+        grey = line;
+    return _recognize(grey, tesseract::PSM_SINGLE_LINE);
+}
+
+std::optional<std::string> TesseractOCR::_recognize(const cv::Mat& grey, int page_mode) {
+    const cv::Mat image = grey.isContinuous() ? grey : grey.clone();
     std::string text;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         limit_ocr_threads();
-        api_->SetImage(binary.data, binary.cols, binary.rows, 1, static_cast<int>(binary.step));
+        api_->SetPageSegMode(static_cast<tesseract::PageSegMode>(page_mode));
+        api_->SetImage(image.data, image.cols, image.rows, 1, static_cast<int>(image.step));
         std::unique_ptr<char[]> utf8(api_->GetUTF8Text());
         api_->Clear();
+        api_->SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
         if (!utf8) throw std::runtime_error("recognition failed");
         text = utf8.get();
     }

@@ -25,8 +25,12 @@ public:
 
     // Doubled (bicubic), grey, CLAHE 2.0 on 8x8 tiles, Otsu; "--oem 3 --psm 6".
     std::optional<std::string> read_text(const cv::Mat& crop) override;
+    // Grey, "--oem 3 --psm 7": the image is one line of text.
+    std::optional<std::string> read_line(const cv::Mat& line) override;
 
 private:
+    std::optional<std::string> _recognize(const cv::Mat& grey, int page_mode);
+
     std::unique_ptr<tesseract::TessBaseAPI> api_;
     std::mutex mutex_;  // the engine is not thread-safe
 };

@@ -1,7 +1,6 @@
 #include "game_screens.h"
 
 #include <algorithm>
-#include <cmath>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -35,15 +34,6 @@ QRect first_capture(QPoint pointer, QSize screen) {
     return {pointer.x() + 200 - w / 2, pointer.y() - 20 - h / 2, w, h};
 }
 
-bool in_reach(const QRect& box, QPoint pointer, QSize screen) {
-    const QRect capture = first_capture(pointer, screen);
-    const QPoint off = box.center() - capture.center();
-    // The dark inside is the box less its frame; the finder takes 100 to 600 by 15 to 70.
-    const int frame = std::max(1, static_cast<int>(std::lround(gamescreen::ui_scale(screen))));
-    const int w = box.width() - 2 * frame, h = box.height() - 2 * frame;
-    return capture.contains(box) && w >= 110 && w <= 590 && h >= 15 && h <= 70 && off.manhattanLength() <= 40;
-}
-
 const std::vector<gamescreen::Item>& items() {
     static const std::vector<gamescreen::Item> list = [] {
         gamescreen::ensure_gui_app();
@@ -63,6 +53,12 @@ Screen make(const Case& c) {
     const auto& stash = stash_for(c.screen);
     Screen out;
     out.pointer = resting_point(stash, c.beside_dark_item);
+    if (c.where == Where::ScreenRight) {
+        // The last column but one: the box, wider than what is left of the
+        // screen, ends at its edge.
+        const QPoint centre = stash.cell_rect(stash.columns() - 2, stash.rows() / 2).center();
+        out.pointer = centre + QPoint(static_cast<int>(7 * stash.scale()), static_cast<int>(5 * stash.scale()));
+    }
     if (c.where != Where::Nowhere) {
         const gamescreen::Item* item = find_item(c.name);
         if (!item) throw std::runtime_error("no item named '" + c.name + "'");
@@ -95,6 +91,7 @@ Screen make(const Case& c) {
                 break;
             }
             case Where::Placed:
+            case Where::ScreenRight:
             case Where::Nowhere: break;
         }
         out.tooltip = tip;

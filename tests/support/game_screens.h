@@ -25,11 +25,6 @@ inline const QSize k2160{3840, 2160};
 // pointer: 600 x 80 times its scale, centred 200 px right of and 20 px above.
 QRect first_capture(QPoint pointer, QSize screen);
 
-// Whether the first capture holds the box whole, near its middle and within
-// the box finder's size limits: for tests of the rest of the program, which
-// need rests that today's reader can read.
-bool in_reach(const QRect& box, QPoint pointer, QSize screen);
-
 enum class Where {
     Placed,  // where the placement puts it
     CaptureLeft,  // flush against that edge of the first capture, inside it
@@ -37,6 +32,7 @@ enum class Where {
     CaptureTop,
     CaptureBottom,
     LabelsBelow,  // centred on the capture, its bottom edge on a row of cells whose labels sit just below
+    ScreenRight,  // a rest near the screen's right edge: the game moves the box left, out of the capture
     Nowhere,  // no tooltip at all
 };
 
