@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <thread>
 #include <unordered_map>
 
 #include <rapidjson/error/en.h>
@@ -330,6 +331,12 @@ std::shared_ptr<Snapshot> read_cache(const std::string& path) {
     if (error) throw std::runtime_error(error.message());
     if (!std::filesystem::is_regular_file(status)) throw std::runtime_error("not a regular file");
     std::ifstream in(file, std::ios::binary);
+    // On Windows a file being replaced cannot be opened for a moment.
+    for (int attempt = 0; !in && errno == EACCES && attempt < 50; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        in.clear();
+        in.open(file, std::ios::binary);
+    }
     if (!in) throw std::runtime_error(std::strerror(errno));
     // The size of the file opened, not of the path: the store may replace
     // the file between the two.
