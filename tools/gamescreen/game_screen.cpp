@@ -4,7 +4,9 @@
 #include <cmath>
 #include <stdexcept>
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -320,7 +322,20 @@ std::vector<Item> load_items(const QString& path) {
 
 double ui_scale(QSize screen) { return screen.height() / 1080.0; }
 
-bool game_font_installed() { return QFontInfo(game_font(15)).family() == QLatin1String(kFontFamily); }
+bool game_font_installed() {
+    static const bool loaded = [] {
+        if (QFontInfo(game_font(15)).family() == QLatin1String(kFontFamily)) return true;
+        // Not known to the system's font list (Windows, Wine): the font files
+        // from a "fonts" folder beside the program, or from the package.
+        const QStringList folders = {QCoreApplication::applicationDirPath() + "/fonts",
+                                     QStringLiteral(GAMESCREEN_FONT_DIR)};
+        for (const QString& folder : folders)
+            for (const char* file : {"RobotoCondensed-Regular.ttf", "RobotoCondensed-Medium.ttf"})
+                QFontDatabase::addApplicationFont(folder + "/" + file);
+        return QFontInfo(game_font(15)).family() == QLatin1String(kFontFamily);
+    }();
+    return loaded;
+}
 
 QFont game_font(double pixel_size) {
     QFont font(kFontFamily);
@@ -614,15 +629,18 @@ void ensure_gui_app() {
     // Set for this application only: programs that a test starts must still reach the X display.
     const bool had = qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
     const QByteArray before = qgetenv("QT_QPA_PLATFORM");
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_QPA_PLATFORM", GAMESCREEN_QPA);
     static int argc = 1;
     static char name[] = "gamescreen";
     static char* argv[] = {name, nullptr};
-    static QGuiApplication app(argc, argv);
+    // Never destroyed: torn down among the static destructors it outlives
+    // plugins it needs (a crash at exit on Windows).
+    new QGuiApplication(argc, argv);
     if (had)
         qputenv("QT_QPA_PLATFORM", before);
     else
         qunsetenv("QT_QPA_PLATFORM");
+    game_font_installed();
 }
 
 }  // namespace gamescreen
