@@ -7,6 +7,7 @@
 // clock) needs nothing but the C++ library; the device part (screen, input,
 // system OCR) brings OpenCV and the window system.
 
+#include <cstddef>
 #include <cstdio>
 #include <ctime>
 #include <functional>
@@ -136,5 +137,26 @@ void remove_file(const std::string& path) noexcept;
 // A number that differs between processes running at the same time (temp
 // file names).
 unsigned long process_id();
+
+// ---- Memory -----------------------------------------------------------------
+
+// One zero-filled block for a large buffer (the price list and its parse), in
+// the system's large pages where it offers them: the 10 MB list then costs a
+// few page faults instead of thousands. Throws std::bad_alloc.
+class LargeBuffer {
+public:
+    explicit LargeBuffer(std::size_t size);
+    ~LargeBuffer();
+    LargeBuffer(const LargeBuffer&) = delete;
+    LargeBuffer& operator=(const LargeBuffer&) = delete;
+    char* data() const { return data_; }
+    std::size_t size() const { return size_; }
+
+private:
+    void* mapping_ = nullptr;
+    std::size_t mapped_ = 0;
+    char* data_ = nullptr;
+    std::size_t size_ = 0;
+};
 
 }  // namespace platform

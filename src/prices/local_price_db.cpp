@@ -99,15 +99,6 @@ rapidjson::ParseResult parse_in_place(rapidjson::Document& doc, char* text) {
     return result;
 }
 
-// A zero-filled buffer for an in-place parse of size bytes: the SIMD scans
-// read whole aligned 16-byte blocks, so the end is padded to cover the last.
-std::unique_ptr<char[]> parse_buffer(std::size_t size) {
-    const std::size_t padded = (size + 1 + 15) / 16 * 16 + 16;
-    std::unique_ptr<char[]> buffer(new char[padded]);
-    std::memset(buffer.get() + size, 0, padded - size);
-    return buffer;
-}
-
 double now_seconds() {
     return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
@@ -223,7 +214,11 @@ struct OrderedIndex {
 // One immutable state of the store: the parsed JSON, both indexes over it and
 // the keys derived from them. Replaced whole, never changed once shared.
 struct LocalPriceDB::Snapshot {
-    std::unique_ptr<char[]> text;  // parsed in place; the document points into it
+    // The text, parsed in place, and the parse's values share one block, so
+    // the whole list costs a few large pages. Declared before the document,
+    // which points into both.
+    std::unique_ptr<platform::LargeBuffer> block;
+    std::unique_ptr<rapidjson::MemoryPoolAllocator<>> pool;
     rapidjson::Document doc;
     OrderedIndex by_name;
     OrderedIndex by_id;
@@ -251,6 +246,18 @@ struct LocalPriceDB::Snapshot {
     std::vector<FullName> full_names;
     // Positions in full_names by zero_skeleton.
     std::unordered_map<std::u32string, std::vector<std::size_t>> zero_skeletons;
+
+    // Room for a text of size bytes, zero-padded: the SIMD scans read whole
+    // aligned 16-byte blocks, so the end is padded to cover the last. The
+    // values take about as much again; more than that comes from the heap.
+    char* reserve_text(std::size_t size) {
+        const std::size_t padded = (size + 1 + 15) / 16 * 16 + 16;
+        const std::size_t pool_size = size + size / 4 + (64u << 10);
+        block = std::make_unique<platform::LargeBuffer>(padded + pool_size);
+        pool = std::make_unique<rapidjson::MemoryPoolAllocator<>>(block->data() + padded, pool_size);
+        doc = rapidjson::Document(pool.get());
+        return block->data();
+    }
 
     void derive_keys() {
         // items_by_id holds every item with an id in list order; items
@@ -345,11 +352,11 @@ std::shared_ptr<Snapshot> read_cache(const std::string& path) {
     in.seekg(0, std::ios::beg);
     if (end < 0 || !in) throw std::runtime_error("read error");
     const auto size = static_cast<std::size_t>(end);
-    snap->text = parse_buffer(size);
-    in.read(snap->text.get(), static_cast<std::streamsize>(size));
+    char* text = snap->reserve_text(size);
+    in.read(text, static_cast<std::streamsize>(size));
     if (static_cast<std::size_t>(in.gcount()) != size || in.bad()) throw std::runtime_error("read error");
 
-    if (const auto result = parse_in_place(snap->doc, snap->text.get()); result.IsError())
+    if (const auto result = parse_in_place(snap->doc, text); result.IsError())
         throw std::runtime_error("invalid JSON at byte " + std::to_string(result.Offset()) + ": " +
                                  rapidjson::GetParseError_En(result.Code()));
     if (!snap->doc.IsObject()) throw std::runtime_error("the top level is not an object");
@@ -528,10 +535,10 @@ bool LocalPriceDB::update_database() {
 
 std::optional<std::size_t> LocalPriceDB::apply_api_answer(std::string answer) {
     auto snap = std::make_shared<Snapshot>();
-    snap->text = parse_buffer(answer.size());
-    std::memcpy(snap->text.get(), answer.data(), answer.size());
+    char* text = snap->reserve_text(answer.size());
+    std::memcpy(text, answer.data(), answer.size());
     answer = std::string();
-    if (const auto result = parse_in_place(snap->doc, snap->text.get()); result.IsError())
+    if (const auto result = parse_in_place(snap->doc, text); result.IsError())
         throw std::runtime_error("the answer is not JSON (byte " + std::to_string(result.Offset()) +
                                  "): " + rapidjson::GetParseError_En(result.Code()));
     if (!snap->doc.IsObject()) throw std::runtime_error("the answer is not a JSON object");

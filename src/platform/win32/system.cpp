@@ -1,8 +1,8 @@
 // The system part of the Windows backend: files, processes, console and clock.
-#include "platform/win32/os.h"
 #include <fcntl.h>
 #include <io.h>
 #include <psapi.h>
+#include "platform/win32/os.h"
 
 #include <algorithm>
 #include <atomic>
@@ -11,6 +11,7 @@
 #include <cstring>
 #include <iterator>
 #include <mutex>
+#include <new>
 #include <stdexcept>
 #include <thread>
 
@@ -90,8 +91,7 @@ BOOL WINAPI on_console_control(DWORD type) {
 
 class ConsoleInterruptWatch : public InterruptWatch {
 public:
-    explicit ConsoleInterruptWatch(std::function<void()> on_interrupt)
-        : state_(std::make_shared<InterruptState>()) {
+    explicit ConsoleInterruptWatch(std::function<void()> on_interrupt) : state_(std::make_shared<InterruptState>()) {
         state_->on_interrupt = std::move(on_interrupt);
         {
             std::lock_guard<std::mutex> guard(g_watch_mutex);
@@ -110,9 +110,7 @@ public:
             if (g_watch == state_) g_watch.reset();
             // A callback in progress finishes before the watch is gone, unless
             // it is the one destroying it.
-            g_watch_idle.wait(lock, [this] {
-                return !state_->running || state_->runner == GetCurrentThreadId();
-            });
+            g_watch_idle.wait(lock, [this] { return !state_->running || state_->runner == GetCurrentThreadId(); });
         }
         SetConsoleCtrlHandler(on_console_control, FALSE);
     }
@@ -237,13 +235,13 @@ int run_sibling_program(const std::string& name, const std::vector<std::string>&
     startup.hStdError = std_handles[2];
     PROCESS_INFORMATION process{};
     std::fflush(nullptr);
-    if (!CreateProcessW(wide_path.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                        &startup, &process))
+    if (!CreateProcessW(wide_path.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                        &process))
         throw std::runtime_error("cannot start " + path + ": " + last_error_text());
     CloseHandle(process.hThread);
     DWORD code = 0;
-    const bool waited = WaitForSingleObject(process.hProcess, INFINITE) == WAIT_OBJECT_0 &&
-                        GetExitCodeProcess(process.hProcess, &code);
+    const bool waited =
+        WaitForSingleObject(process.hProcess, INFINITE) == WAIT_OBJECT_0 && GetExitCodeProcess(process.hProcess, &code);
     const std::string why = waited ? std::string() : last_error_text();
     CloseHandle(process.hProcess);
     if (!waited) throw std::runtime_error("waiting for " + path + ": " + why);
@@ -255,8 +253,8 @@ int run_sibling_program(const std::string& name, const std::vector<std::string>&
 std::FILE* create_new_file(const std::string& path) {
     const std::wstring wide_path = widen(path);
     // Readers and a rename may come while it is still open.
-    HANDLE h = CreateFileW(wide_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                           nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = CreateFileW(wide_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot create " + path + ": " + last_error_text());
     const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_WRONLY | _O_BINARY);
     if (fd < 0) {
@@ -294,8 +292,8 @@ void replace_file(const std::string& source, const std::string& target) {
     for (int i = 1;; ++i) {
         if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return;
         const DWORD error = GetLastError();
-        const bool busy = error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION ||
-                          error == ERROR_LOCK_VIOLATION;
+        const bool busy =
+            error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
         if (!busy || i == attempts) {
             std::string message = "cannot replace " + target + ": " + win32::error_text(error);
             if (busy) message += "; it stayed open in another program or is read-only";
@@ -313,5 +311,18 @@ void remove_file(const std::string& path) noexcept {
 }
 
 unsigned long process_id() { return GetCurrentProcessId(); }
+
+LargeBuffer::LargeBuffer(std::size_t size) : size_(size) {
+    // Large pages need a privilege players do not have; committed memory is
+    // zero-filled and touched page by page as on any system.
+    mapped_ = size ? size : 1;
+    mapping_ = VirtualAlloc(nullptr, mapped_, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+    if (!mapping_) throw std::bad_alloc();
+    data_ = static_cast<char*>(mapping_);
+}
+
+LargeBuffer::~LargeBuffer() {
+    if (mapping_) VirtualFree(mapping_, 0, MEM_RELEASE);
+}
 
 }  // namespace platform

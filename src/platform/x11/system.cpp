@@ -3,14 +3,17 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <stdexcept>
 #include <thread>
 
@@ -152,8 +155,8 @@ void replace_file(const std::string& source, const std::string& target) {
     if (std::rename(source.c_str(), target.c_str()) != 0)
         throw std::runtime_error("cannot replace " + target + ": " + reason());
     // Make the rename itself durable; a failure here loses nothing.
-    std::string dir = std::filesystem::path(target).parent_path().string();
-    if (dir.empty()) dir = ".";
+    const std::string parent = std::filesystem::path(target).parent_path().string();
+    const std::string dir = parent.empty() ? std::string(".") : parent;
     const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
         fsync(dfd);
@@ -164,5 +167,24 @@ void replace_file(const std::string& source, const std::string& target) {
 void remove_file(const std::string& path) noexcept { ::unlink(path.c_str()); }
 
 unsigned long process_id() { return static_cast<unsigned long>(getpid()); }
+
+LargeBuffer::LargeBuffer(std::size_t size) : size_(size) {
+    // Transparent huge pages come only in aligned 2 MiB pieces: map a little
+    // more and start at the first boundary.
+    constexpr std::size_t huge = 2u << 20;
+    mapped_ = size + huge;
+    mapping_ = mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapping_ == MAP_FAILED) {
+        mapping_ = nullptr;
+        throw std::bad_alloc();
+    }
+    const auto start = (reinterpret_cast<std::uintptr_t>(mapping_) + huge - 1) & ~(huge - 1);
+    data_ = reinterpret_cast<char*>(start);
+    madvise(data_, size_, MADV_HUGEPAGE);  // a hint: without it, ordinary pages
+}
+
+LargeBuffer::~LargeBuffer() {
+    if (mapping_) munmap(mapping_, mapped_);
+}
 
 }  // namespace platform
