@@ -258,9 +258,11 @@ TEST_F(EngineTest, EngineFailuresAreReportedAndReadAsNothing) {
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_EQ(lines[0], c.line);
         EXPECT_EQ(trace.empty(), !c.trace) << trace;
+        if (c.trace) {  // the engine dies with its recognizer
+            ASSERT_NE(tesseract, nullptr);
+            EXPECT_EQ(tesseract->reads, 1);
+        }
     }
-    ASSERT_NE(tesseract, nullptr);
-    EXPECT_EQ(tesseract->reads, 1);
 }
 
 }  // namespace
