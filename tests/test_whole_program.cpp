@@ -1,6 +1,8 @@
 // The real brimlook on a private X server, driven through XTest over the
 // practice stash as a player would drive it over the game. The server is
 // 1920x1080; BRIMLOOK_SCREEN=2560x1440 (or 3840x2160) runs it at that size.
+// With BRIMLOOK_WINDOWS_BUILD set, the Windows programs run under Wine in the
+// virtual desktop on $DISPLAY instead (scripts/windows/test).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -12,12 +14,14 @@
 #include <thread>
 
 #include <tesseract/baseapi.h>
+#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "base/text_normalize.h"
 #include "files.h"
 #include "game_screens.h"
 #include "process.h"
+#include "programs.h"
 #include "scene.h"
 #include "xdriver.h"
 #include "xvfb.h"
@@ -53,7 +57,8 @@ std::string read_window_text(e2e::XDriver& x, const e2e::WindowInfo& w) {
 
 QSize screen_size() {
     int w = 1920, h = 1080;
-    if (const char* env = std::getenv("BRIMLOOK_SCREEN")) {
+    const char* env = std::getenv(e2e::under_wine() ? "BRIMLOOK_TEST_DESKTOP" : "BRIMLOOK_SCREEN");
+    if (env) {
         if (std::sscanf(env, "%dx%d", &w, &h) != 2 || w < 1024 || h < 768) {
             ADD_FAILURE() << "BRIMLOOK_SCREEN=" << env << " is not WxH";
             w = 1920, h = 1080;
@@ -71,21 +76,64 @@ protected:
     void SetUp() override {
         gamescreen::ensure_gui_app();
         screen_ = screen_size();
-        xvfb_ = std::make_unique<XvfbServer>(screen_.width(), screen_.height());
-        xvfb_->export_display();
-        x_ = std::make_unique<e2e::XDriver>(xvfb_->display());
+        if (!e2e::under_wine()) {
+            xvfb_ = std::make_unique<XvfbServer>(screen_.width(), screen_.height());
+            xvfb_->export_display();
+        }
+        x_ = std::make_unique<e2e::XDriver>(xvfb_ ? xvfb_->display() : "");
         // The stash places its tooltips as the game does: beside the pointer.
-        stash_ = std::make_unique<e2e::Process>(
-            std::vector<std::string>{(kBin / "brimlook-practice").string(), "--layout", "--first", "200"});
+        stash_ =
+            std::make_unique<e2e::Process>(e2e::program(kBin, "brimlook-practice", {"--layout", "--first", "200"}));
         ASSERT_TRUE(stash_->wait_for_line("layout done", 30));
         cells_ = e2e::parse_layout(stash_->out_lines());
     }
 
     void start_brimlook() {
-        brimlook_ = std::make_unique<e2e::Process>(std::vector<std::string>{(kBin / "brimlook").string()}, dir_.path(),
-                                                   kNoNetwork);
+        cv::Mat before;
+        if (e2e::under_wine()) {
+            // The stash is drawn a little after its layout is told: wait till it stands still.
+            before = x_->screenshot();
+            for (int i = 0; i < 50; ++i) {
+                std::this_thread::sleep_for(100ms);
+                cv::Mat now = x_->screenshot();
+                const bool still = cv::norm(now, before, cv::NORM_INF) == 0;
+                before = now;
+                if (still) break;
+            }
+        }
+        brimlook_ = std::make_unique<e2e::Process>(e2e::program(kBin, "brimlook"), dir_.path(), kNoNetwork);
         ASSERT_TRUE(brimlook_->wait_for_line("[INFO] Hotkeys active", 90)) << dump();
         std::this_thread::sleep_for(300ms);
+        if (e2e::under_wine()) {
+            // Wine puts the control window in the middle of the screen; what the
+            // start changed on the screen is where it is.
+            std::this_thread::sleep_for(700ms);
+            cv::Mat diff, changed;
+            cv::absdiff(before, x_->screenshot(), diff);
+            cv::cvtColor(diff, changed, cv::COLOR_BGR2GRAY);
+            control_area_ = cv::boundingRect(changed > 0);
+        }
+    }
+
+    // Wine's windows are not X windows: there the tooltip is found on a
+    // screenshot, and has no title.
+    std::optional<e2e::WindowInfo> price_tooltip() {
+        if (!e2e::under_wine())
+            return x_->find_window([](const e2e::WindowInfo& w) { return w.viewable && is_tooltip(w); });
+        const auto ring = e2e::find_price_tooltip(x_->screenshot());
+        if (!ring) return std::nullopt;
+        e2e::WindowInfo w;
+        w.x = ring->x, w.y = ring->y, w.width = ring->width, w.height = ring->height, w.viewable = true;
+        return w;
+    }
+
+    // The control window's text, read off the screen (not under Wine, where
+    // it is no X window to find).
+    std::optional<std::string> control_text() {
+        if (e2e::under_wine()) return std::nullopt;
+        const auto window = control_window();
+        if (!window) return std::string("(control window not mapped)");
+        return read_window_text(*x_, *window);
     }
 
     std::optional<e2e::WindowInfo> control_window() {
@@ -98,7 +146,16 @@ protected:
         std::vector<e2e::Cell> out;
         const int w = screen_.width(), h = screen_.height();
         for (const auto& c : cells_) {
-            if (c.x < w * 29 / 100 || c.x > w * 64 / 100 || c.y < h * 19 / 100 || c.y > h * 81 / 100) continue;
+            if (c.y < h * 19 / 100 || c.y > h * 81 / 100) continue;
+            if (control_area_.empty()) {
+                if (c.x < w * 29 / 100 || c.x > w * 64 / 100) continue;
+            } else {
+                // The capture reaches 100 px left of the pointer, the game's
+                // tooltip some 600 px right of it: neither may meet the window.
+                const bool left_of = c.x + 650 < control_area_.x;
+                const bool right_of = c.x - 150 > control_area_.br().x && c.x + 450 < w;
+                if (!left_of && !right_of) continue;
+            }
             if (!out.empty() && (out.back().id == c.id || c.row == out.back().row)) continue;
             out.push_back(c);
             if (out.size() == n) break;
@@ -128,26 +185,30 @@ protected:
     std::unique_ptr<e2e::Process> stash_;
     std::unique_ptr<e2e::Process> brimlook_;
     std::vector<e2e::Cell> cells_;
+    cv::Rect control_area_;  // the control window under Wine
 };
 
 TEST_F(WholeProgram, PricesFiveItemsThenStopsAndExits) {
     e2e::PriceApi api(read_file(fs::path(BRIMLOOK_TEST_DATA) / "api-answer.json"));
     {
-        e2e::Process fetch({(kBin / "brimlook-scan").string(), "fetch", "--api", api.url(), "--db",
-                            (dir_ / "price_database.json").string()});
+        e2e::Process fetch(
+            e2e::program(kBin, "brimlook-scan",
+                         {"fetch", "--api", api.url(), "--db", e2e::program_path(dir_ / "price_database.json")}));
         ASSERT_EQ(fetch.wait_exit(120), 0);
     }
     start_brimlook();
     ASSERT_TRUE(brimlook_->wait_for_line("items loaded (age: 0 minutes)", 1)) << dump();
 
-    auto window = control_window();
-    ASSERT_TRUE(window) << "control window not mapped";
-    EXPECT_NE(read_window_text(*x_, *window).find("Idle"), std::string::npos);
+    if (const auto text = control_text()) {
+        EXPECT_NE(text->find("Idle"), std::string::npos) << *text;
+    }
 
     x_->tap_key("F9");
     ASSERT_TRUE(brimlook_->wait_for_line("Brimlook started!", 10)) << dump();
     std::this_thread::sleep_for(300ms);
-    EXPECT_NE(read_window_text(*x_, *window).find("Running"), std::string::npos);
+    if (const auto text = control_text()) {
+        EXPECT_NE(text->find("Running"), std::string::npos) << *text;
+    }
 
     // A rest the reader misses is passed over, one at most.
     const auto items = picks(6);
@@ -174,6 +235,10 @@ TEST_F(WholeProgram, PricesFiveItemsThenStopsAndExits) {
                               : std::nullopt;
         if (!line) {
             missed.push_back(c.name + " (" + *ending + ")");
+            if (const char* shots = std::getenv("BRIMLOOK_E2E_SHOTS")) {  // a folder for what the miss looked like
+                cv::imwrite(std::string(shots) + "/miss" + std::to_string(missed.size()) + ".png", x_->screenshot());
+                std::printf("%s\n", dump().c_str());
+            }
             x_->glide_pointer(c.x + 30, c.y + 150, 4);
             std::this_thread::sleep_for(200ms);
             continue;
@@ -193,11 +258,17 @@ TEST_F(WholeProgram, PricesFiveItemsThenStopsAndExits) {
         // The price tooltip is mapped beside the pointer and shows the item.
         std::optional<e2e::WindowInfo> tip;
         for (int i = 0; i < 50 && !tip; ++i) {
-            tip = x_->find_window([](const e2e::WindowInfo& w) { return w.viewable && is_tooltip(w); });
+            tip = price_tooltip();
             if (!tip) std::this_thread::sleep_for(20ms);
         }
         ASSERT_TRUE(tip) << "no price tooltip mapped";
-        EXPECT_EQ(tip->title, c.name);
+        if (!e2e::under_wine()) {
+            EXPECT_EQ(tip->title, c.name);
+            // The screenshot finder, which the Wine run relies on, agrees with X.
+            const auto ring = e2e::find_price_tooltip(x_->screenshot());
+            ASSERT_TRUE(ring) << "the price tooltip not found on a screenshot";
+            EXPECT_EQ(cv::Rect(tip->x, tip->y, tip->width, tip->height), *ring);
+        }
         EXPECT_EQ(tip->x, c.x + 25);
         EXPECT_EQ(tip->y, std::max(0, c.y - 125));
 
@@ -205,7 +276,7 @@ TEST_F(WholeProgram, PricesFiveItemsThenStopsAndExits) {
         x_->glide_pointer(c.x + 30, c.y + 150, 4);
         bool hidden = false;
         for (int i = 0; i < 50 && !hidden; ++i) {
-            hidden = !x_->find_window([](const e2e::WindowInfo& w) { return w.viewable && is_tooltip(w); });
+            hidden = !price_tooltip();
             if (!hidden) std::this_thread::sleep_for(20ms);
         }
         EXPECT_TRUE(hidden) << "price tooltip still shown after a move";
@@ -217,14 +288,17 @@ TEST_F(WholeProgram, PricesFiveItemsThenStopsAndExits) {
     std::printf("priced:%s\n", priced_names.c_str());
     ASSERT_EQ(priced, 5) << misses;
     if (!missed.empty()) std::printf("rests passed over:%s\n", misses.c_str());
-    const std::string text = read_window_text(*x_, *window);
-    EXPECT_NE(text.find("Items Scanned: 5"), std::string::npos) << text;
+    if (const auto text = control_text()) {
+        EXPECT_NE(text->find("Items Scanned: 5"), std::string::npos) << *text;
+    }
 
     const std::size_t from = brimlook_->out_lines().size();
     x_->tap_key("F9");
     ASSERT_TRUE(brimlook_->wait_for_line("[HOTKEY] F9 pressed - Toggle Scanner", 5, from)) << dump();
     std::this_thread::sleep_for(300ms);
-    EXPECT_NE(read_window_text(*x_, *window).find("Idle"), std::string::npos);
+    if (const auto text = control_text()) {
+        EXPECT_NE(text->find("Idle"), std::string::npos) << *text;
+    }
 
     end_with_f10();
 }
@@ -239,7 +313,7 @@ TEST_F(WholeProgram, NoCacheAndNoNetworkStillScansAndExits) {
     x_->tap_key("F9");
     ASSERT_TRUE(brimlook_->wait_for_line("Brimlook started!", 10)) << dump();
     const auto items = picks(1);
-    ASSERT_EQ(items.size(), 1u);
+    ASSERT_EQ(items.size(), 1u) << control_area_;
     const std::size_t from = brimlook_->out_lines().size();
     x_->glide_pointer(items[0].x, items[0].y);
     // The name is read off the screen, but an empty store prices nothing.
@@ -247,7 +321,7 @@ TEST_F(WholeProgram, NoCacheAndNoNetworkStillScansAndExits) {
     std::this_thread::sleep_for(1500ms);
     for (std::size_t i = from; i < brimlook_->out_lines().size(); ++i)
         EXPECT_EQ(brimlook_->out_lines()[i].rfind("✓ ", 0), std::string::npos) << brimlook_->out_lines()[i];
-    EXPECT_FALSE(x_->find_window([](const e2e::WindowInfo& w) { return w.viewable && is_tooltip(w); }));
+    EXPECT_FALSE(price_tooltip());
 
     end_with_f10();
 }

@@ -10,6 +10,7 @@
 namespace {
 
 const char* const kReadProgram = "brimlook-scan-read";
+const char* const kFetchProgram = "brimlook-scan-fetch";
 
 const std::string kHelp =
     "usage: brimlook-scan COMMAND ...\n"
@@ -39,9 +40,9 @@ int main(int argc, char** argv) {
     Args args(argv + 2, argv + argc);
     try {
         if (command == "lookup") return scan_lookup(args);
-        if (command == "fetch") return scan_fetch(args);
-        // Reading needs the imaging and OCR libraries; a program of its own
-        // keeps them out of the quick commands.
+        // Reading needs the imaging and OCR libraries, fetching the HTTP
+        // client: programs of their own keep them out of the lookup.
+        if (command == "fetch") return platform::run_sibling_program(kFetchProgram, args);
         if (command == "read") return platform::run_sibling_program(kReadProgram, args);
         throw UsageError("unknown command '" + command + "' (see brimlook-scan --help)");
     } catch (const UsageError& e) {

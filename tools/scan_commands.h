@@ -2,6 +2,7 @@
 // Subcommands of brimlook-scan. Each returns the process exit status and
 // throws UsageError for bad usage or an unreadable or damaged file (exit 2).
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -11,6 +12,14 @@ struct UsageError : std::runtime_error {
 };
 
 using Args = std::vector<std::string>;  // the words after the subcommand
+
+// The options of lookup and fetch; --api only where allow_api.
+struct ScanOptions {
+    std::vector<std::string> positional;
+    std::optional<std::string> db;
+    std::optional<std::string> api;
+};
+ScanOptions parse_scan_options(const Args& args, const char* command, bool allow_api);
 
 int scan_lookup(const Args& args);
 int scan_fetch(const Args& args);

@@ -432,11 +432,6 @@ LocalPriceDB::LocalPriceDB(NoLoad, std::string api_url, int update_interval, dou
       db_file_(std::move(db_file)),
       snapshot_(std::make_shared<const Snapshot>()) {}
 
-LocalPriceDB::LocalPriceDB(std::string api_url, int update_interval, double timeout_seconds, std::string db_file)
-    : LocalPriceDB(NoLoad{}, std::move(api_url), update_interval, timeout_seconds, std::move(db_file)) {
-    load_or_create_database();
-}
-
 LocalPriceDB::~LocalPriceDB() {
     stop_auto_update();
     if (update_thread_.joinable()) update_thread_.join();
@@ -451,11 +446,6 @@ std::unique_ptr<LocalPriceDB> LocalPriceDB::load_read_only(const std::string& pa
         throw std::runtime_error(path + ": " + e.what());
     }
     return db;
-}
-
-std::unique_ptr<LocalPriceDB> LocalPriceDB::unloaded(std::string api_url, std::string db_file, double timeout_seconds) {
-    return std::unique_ptr<LocalPriceDB>(new LocalPriceDB(NoLoad{}, std::move(api_url), config::PRICE_UPDATE_INTERVAL,
-                                                          timeout_seconds, std::move(db_file)));
 }
 
 std::shared_ptr<const Snapshot> LocalPriceDB::_snapshot() const {
@@ -521,7 +511,8 @@ bool LocalPriceDB::update_database() {
             writer.EndObject();
             request.body = body.GetString();
         }
-        const auto applied = apply_api_answer(http::fetch(request));
+        if (!download_) throw std::runtime_error("this store only reads its cache file");
+        const auto applied = apply_api_answer(download_(request));
         if (!applied) return false;
         count = *applied;
     } catch (const std::exception& e) {

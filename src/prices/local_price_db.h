@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/config.h"
+#include "base/http_client.h"
 #include "prices/price_lookup.h"
 
 class LocalPriceDB : public PriceLookup {
@@ -72,6 +73,10 @@ public:
 
 private:
     struct NoLoad {};
+    // Set only by the stores that download (their own file): a read-only store
+    // then never pulls the HTTP client and its libraries into a program.
+    using Download = std::string (*)(const http::Request&);
+    Download download_ = nullptr;
     LocalPriceDB(NoLoad, std::string api_url, int update_interval, double timeout_seconds, std::string db_file);
 
     std::shared_ptr<const Snapshot> _snapshot() const;

@@ -1,8 +1,10 @@
 // The system part of the Windows backend: files, processes, console and clock.
+// windows.h first: the other system headers need its types.
+#include "platform/win32/os.h"
+
 #include <fcntl.h>
 #include <io.h>
 #include <psapi.h>
-#include "platform/win32/os.h"
 
 #include <algorithm>
 #include <atomic>

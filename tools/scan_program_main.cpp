@@ -1,4 +1,5 @@
-// brimlook-scan-read: the read command of brimlook-scan, which starts it.
+// brimlook-scan-read and brimlook-scan-fetch: one command of brimlook-scan
+// each, which starts them; SCAN_COMMAND names it.
 #include <cstdio>
 #include <exception>
 
@@ -6,7 +7,7 @@
 
 int main(int argc, char** argv) {
     try {
-        return scan_read(Args(argv + 1, argv + argc));
+        return SCAN_COMMAND(Args(argv + 1, argv + argc));
     } catch (const UsageError& e) {
         std::fprintf(stderr, "brimlook-scan: %s\n", e.what());
         return 2;
