@@ -265,9 +265,16 @@ TEST_F(WholeProgram, PricesFiveItemsThenStopsAndExits) {
         if (!e2e::under_wine()) {
             EXPECT_EQ(tip->title, c.name);
             // The screenshot finder, which the Wine run relies on, agrees with X.
-            const auto ring = e2e::find_price_tooltip(x_->screenshot());
+            // A shown tooltip is resized to its new text a moment after it is mapped.
+            cv::Rect mapped(tip->x, tip->y, tip->width, tip->height);
+            std::optional<cv::Rect> ring;
+            for (int i = 0; i < 50 && ring != mapped; ++i) {
+                if (i) std::this_thread::sleep_for(20ms);
+                if (const auto now = price_tooltip()) mapped = cv::Rect(now->x, now->y, now->width, now->height);
+                ring = e2e::find_price_tooltip(x_->screenshot());
+            }
             ASSERT_TRUE(ring) << "the price tooltip not found on a screenshot";
-            EXPECT_EQ(cv::Rect(tip->x, tip->y, tip->width, tip->height), *ring);
+            EXPECT_EQ(mapped, *ring);
         }
         EXPECT_EQ(tip->x, c.x + 25);
         EXPECT_EQ(tip->y, std::max(0, c.y - 125));
