@@ -1,12 +1,16 @@
 // Whole-program figures for the real brimlook on a private X server with the
 // real 4,099-item cache: start-up time, rest-to-tooltip latency, CPU while
-// scanning with the pointer still, and peak resident memory.
+// scanning with the pointer still, and peak resident memory. With
+// BRIMLOOK_WINDOWS_BUILD set, the same for the Windows programs under Wine in
+// the virtual desktop on $DISPLAY (bench/whole_program_wine.sh); the CPU and
+// memory are then the Windows process's, Wine's server not counted.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -14,7 +18,11 @@
 
 #include <unistd.h>
 
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
 #include "process.h"
+#include "programs.h"
 #include "scene.h"
 #include "xdriver.h"
 #include "xvfb.h"
@@ -49,27 +57,54 @@ long peak_rss_kb(pid_t pid) {
 
 double ms_since(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
 
+// The screen once it stands still.
+cv::Mat still_screen(e2e::XDriver& x) {
+    cv::Mat before = x.screenshot();
+    for (int i = 0; i < 50; ++i) {
+        std::this_thread::sleep_for(100ms);
+        cv::Mat now = x.screenshot();
+        const bool still = cv::norm(now, before, cv::NORM_INF) == 0;
+        before = now;
+        if (still) break;
+    }
+    return before;
+}
+
+bool tooltip_shown(e2e::XDriver& x) {
+    if (e2e::under_wine()) return e2e::find_price_tooltip(x.screenshot()).has_value();
+    return x
+        .find_window([](const e2e::WindowInfo& w) {
+            return w.viewable && w.title != "Brimlook v1.0" && w.title != "Brimlook practice stash";
+        })
+        .has_value();
+}
+
 }  // namespace
 
 int main() {
     const fs::path bin = BRIMLOOK_BUILD_DIR;
-    XvfbServer xvfb(1920, 1080);
-    xvfb.export_display();
+    std::unique_ptr<XvfbServer> xvfb;
+    if (!e2e::under_wine()) {
+        xvfb = std::make_unique<XvfbServer>(1920, 1080);
+        xvfb->export_display();
+    }
     char tmpl[] = "/tmp/brimlook-bench-XXXXXX";
     const fs::path dir = mkdtemp(tmpl);
 
     e2e::PriceApi api(e2e::read_text_file(BRIMLOOK_TEST_DATA "/api-answer.json"));
     {
-        e2e::Process fetch({(bin / "brimlook-scan").string(), "fetch", "--api", api.url(), "--db",
-                            (dir / "price_database.json").string()});
+        e2e::Process fetch(
+            e2e::program(bin, "brimlook-scan",
+                         {"fetch", "--api", api.url(), "--db", e2e::program_path(dir / "price_database.json")}));
         if (fetch.wait_exit(120) != 0) return 1;
     }
     // Tooltips where the reader looks and names it reads (no slashed zero):
     // these figures time the program; the reader's misses are bench/reader_accuracy's.
-    e2e::Process stash({(bin / "brimlook-practice").string(), "--layout", "--first", "200", "--placement", "centred"});
+    e2e::Process stash(
+        e2e::program(bin, "brimlook-practice", {"--layout", "--first", "200", "--placement", "centred"}));
     if (!stash.wait_for_line("layout done", 30)) return 1;
     const auto cells = e2e::parse_layout(stash.out_lines());
-    e2e::XDriver x(xvfb.display());
+    e2e::XDriver x(xvfb ? xvfb->display() : "");
 
     const e2e::Process::Env no_network = {{"https_proxy", "http://127.0.0.1:9"},
                                           {"http_proxy", "http://127.0.0.1:9"},
@@ -78,17 +113,28 @@ int main() {
     std::vector<double> startups;
     for (int run = 0; run < 3; ++run) {
         const auto t0 = Clock::now();
-        e2e::Process b({(bin / "brimlook").string()}, dir, no_network);
+        e2e::Process b(e2e::program(bin, "brimlook"), dir, no_network);
         if (!b.wait_for_line("[INFO] Hotkeys active", 60)) return 1;
         startups.push_back(ms_since(t0));
+        std::this_thread::sleep_for(500ms);
         x.tap_key("F10");
         b.wait_exit(15);
     }
     std::sort(startups.begin(), startups.end());
 
-    e2e::Process b({(bin / "brimlook").string()}, dir, no_network);
+    const cv::Mat before = still_screen(x);
+    e2e::Process b(e2e::program(bin, "brimlook"), dir, no_network);
     if (!b.wait_for_line("[INFO] Hotkeys active", 60)) return 1;
     std::this_thread::sleep_for(500ms);
+    // Under Wine the control window sits in the middle of the screen, where
+    // the cells are picked: what the start changed on the screen is where.
+    cv::Rect control;
+    if (e2e::under_wine()) {
+        cv::Mat diff, grey;
+        cv::absdiff(before, still_screen(x), diff);
+        cv::cvtColor(diff, grey, cv::COLOR_BGR2GRAY);
+        control = cv::boundingRect(grey > 0);
+    }
     x.tap_key("F9");
     b.wait_for_line("Brimlook started!", 10);
 
@@ -98,9 +144,12 @@ int main() {
     int missed = 0;
     int picked = 0;
     for (const auto& c : cells) {
-        if (c.x < 560 || c.x > 1220 || c.y < 200 || c.y > 880 || (c.col + 3 * c.row) % 5 != 0 || c.name.size() < 20 ||
-            c.name.find('0') != std::string::npos)
-            continue;
+        if (c.y < 200 || c.y > 880 || c.name.size() < 20 || c.name.find('0') != std::string::npos) continue;
+        if (control.empty()) {
+            if (c.x < 560 || c.x > 1220 || (c.col + 3 * c.row) % 5 != 0) continue;
+        } else if (!(c.x + 650 < control.x || (c.x - 150 > control.br().x && c.x + 520 < 1920))) {
+            continue;  // the capture or the tooltip would meet the control window
+        }
         if (++picked > 10) break;
         const std::size_t from = b.out_lines().size();
         x.glide_pointer(c.x, c.y);
@@ -112,9 +161,7 @@ int main() {
             seen.push_back(ms_since(moved));
             // Mapped: the tooltip window is viewable.
             for (int i = 0; i < 200; ++i) {
-                if (x.find_window([](const e2e::WindowInfo& w) {
-                        return w.viewable && w.title != "Brimlook v1.0" && w.title != "Brimlook practice stash";
-                    })) {
+                if (tooltip_shown(x)) {
                     latencies.push_back(ms_since(moved));
                     break;
                 }
