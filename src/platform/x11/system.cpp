@@ -180,7 +180,9 @@ LargeBuffer::LargeBuffer(std::size_t size) : size_(size) {
     }
     const auto start = (reinterpret_cast<std::uintptr_t>(mapping_) + huge - 1) & ~(huge - 1);
     data_ = reinterpret_cast<char*>(start);
-    madvise(data_, size_, MADV_HUGEPAGE);  // a hint: without it, ordinary pages
+    // A hint (without it, ordinary pages), and only for whole large pages:
+    // a partly used one at the end would be resident all the same.
+    if (size_ >= huge) madvise(data_, size_ & ~(huge - 1), MADV_HUGEPAGE);
 }
 
 LargeBuffer::~LargeBuffer() {
