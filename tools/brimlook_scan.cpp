@@ -1,6 +1,5 @@
 // brimlook-scan: look at what Brimlook sees, with the program's own code.
 #include <cstdio>
-#include <exception>
 #include <string>
 
 #include "base/config.h"
@@ -38,18 +37,12 @@ int main(int argc, char** argv) {
         return 0;
     }
     Args args(argv + 2, argv + argc);
-    try {
+    return run_scan_command([&] {
         if (command == "lookup") return scan_lookup(args);
         // Reading needs the imaging and OCR libraries, fetching the HTTP
         // client: programs of their own keep them out of the lookup.
         if (command == "fetch") return platform::run_sibling_program(kFetchProgram, args);
         if (command == "read") return platform::run_sibling_program(kReadProgram, args);
         throw UsageError("unknown command '" + command + "' (see brimlook-scan --help)");
-    } catch (const UsageError& e) {
-        std::fprintf(stderr, "brimlook-scan: %s\n", e.what());
-        return 2;
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "brimlook-scan: %s\n", e.what());
-        return 1;
-    }
+    });
 }

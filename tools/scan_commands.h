@@ -2,6 +2,8 @@
 // Subcommands of brimlook-scan. Each returns the process exit status and
 // throws UsageError for bad usage or an unreadable or damaged file (exit 2).
 
+#include <cstdio>
+#include <exception>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -24,3 +26,18 @@ ScanOptions parse_scan_options(const Args& args, const char* command, bool allow
 int scan_lookup(const Args& args);
 int scan_fetch(const Args& args);
 int scan_read(const Args& args);
+
+// Runs one command: its exit status, or 2 after a usage error and 1 after
+// any other failure, each told on standard error.
+template <class Command>
+int run_scan_command(Command&& command) {
+    try {
+        return command();
+    } catch (const UsageError& e) {
+        std::fprintf(stderr, "brimlook-scan: %s\n", e.what());
+        return 2;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "brimlook-scan: %s\n", e.what());
+        return 1;
+    }
+}
