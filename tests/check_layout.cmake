@@ -11,7 +11,7 @@ set(os_headers
 list(JOIN os_headers "|" os_pattern)
 
 # Who may include whom, folder by folder.
-set(allowed_base base)
+set(allowed_base base platform)
 set(allowed_platform platform base)
 set(allowed_prices prices base platform)
 set(allowed_reading reading base platform)

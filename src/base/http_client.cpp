@@ -5,6 +5,8 @@
 
 #include <curl/curl.h>
 
+#include "platform/platform.h"
+
 namespace http {
 namespace {
 
@@ -30,6 +32,12 @@ std::size_t write_cb(char* data, std::size_t size, std::size_t count, void* user
     return n;
 }
 
+// Read once: the store does not change while the program runs.
+const std::string& root_certificates() {
+    static const std::string roots = platform::system_root_certificates();
+    return roots;
+}
+
 }  // namespace
 
 std::string fetch(const Request& request) {
@@ -51,6 +59,13 @@ std::string fetch(const Request& request) {
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout_seconds * 1000.0));
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_blob roots{const_cast<char*>(root_certificates().data()), root_certificates().size(), CURL_BLOB_NOCOPY};
+    if (roots.len) {
+        curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &roots);
+        // As browsers do: a revoked certificate fails, one whose revocation
+        // list cannot be reached does not.
+        curl_easy_setopt(h, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_REVOKE_BEST_EFFORT));
+    }
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, write_cb);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
     if (headers) curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());

@@ -138,6 +138,14 @@ void remove_file(const std::string& path) noexcept;
 // file names).
 unsigned long process_id();
 
+// ---- Network ----------------------------------------------------------------
+
+// The system store's trusted root certificates as PEM text, for the HTTP
+// client to check a server's chain against itself: Windows' TLS layer checks
+// it on its own only on Windows itself (Wine lets every certificate pass).
+// Empty where the TLS library reads the system's roots itself (Linux).
+std::string system_root_certificates();
+
 // ---- Memory -----------------------------------------------------------------
 
 // One zero-filled block for a large buffer (the price list and its parse), in

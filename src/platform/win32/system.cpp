@@ -314,6 +314,26 @@ void remove_file(const std::string& path) noexcept {
 
 unsigned long process_id() { return GetCurrentProcessId(); }
 
+std::string system_root_certificates() {
+    std::string pem;
+    HCERTSTORE store = CertOpenSystemStoreW(0, L"ROOT");
+    if (!store) return pem;
+    PCCERT_CONTEXT cert = nullptr;
+    while ((cert = CertEnumCertificatesInStore(store, cert)) != nullptr) {
+        DWORD size = 0;
+        if (!CryptBinaryToStringA(cert->pbCertEncoded, cert->cbCertEncoded, CRYPT_STRING_BASE64HEADER, nullptr, &size))
+            continue;
+        std::string text(size, '\0');
+        if (!CryptBinaryToStringA(cert->pbCertEncoded, cert->cbCertEncoded, CRYPT_STRING_BASE64HEADER, text.data(),
+                                  &size))
+            continue;
+        text.resize(size);
+        pem += text;
+    }
+    CertCloseStore(store, 0);
+    return pem;
+}
+
 LargeBuffer::LargeBuffer(std::size_t size) : size_(size) {
     // Large pages need a privilege players do not have; committed memory is
     // zero-filled and touched page by page as on any system.

@@ -168,6 +168,8 @@ void remove_file(const std::string& path) noexcept { ::unlink(path.c_str()); }
 
 unsigned long process_id() { return static_cast<unsigned long>(getpid()); }
 
+std::string system_root_certificates() { return {}; }
+
 LargeBuffer::LargeBuffer(std::size_t size) : size_(size) {
     // Transparent huge pages come only in aligned 2 MiB pieces: map a little
     // more and start at the first boundary.
