@@ -11,6 +11,8 @@ namespace config {
 using Rgb = std::array<std::uint8_t, 3>;
 
 inline constexpr std::string_view TARKOV_API_URL = "https://api.tarkov.dev/graphql";
+// The data provider's static price files, tried before the GraphQL request.
+inline constexpr std::string_view PRICE_FILES_URL = "https://json.tarkov.dev";
 
 inline constexpr double OVERLAY_OPACITY = 0.95;
 inline constexpr int TOOLTIP_OFFSET_X = 25;
@@ -35,7 +37,7 @@ inline constexpr std::string_view TOGGLE_SCANNER_KEY_NAME = "f9";
 inline constexpr std::string_view EXIT_KEY_NAME = "f10";
 
 // The price list: its refresh interval in seconds and its cache file in the
-// working folder.
+// working folder (the PvP list; PvE's is "price_database_pve.json").
 inline constexpr int PRICE_UPDATE_INTERVAL = 600;
 inline constexpr std::string_view PRICE_DATABASE_FILE = "price_database.json";
 

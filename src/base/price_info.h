@@ -18,5 +18,6 @@ struct PriceInfo {
     std::optional<double> avg_24h;  // nullopt: null in the record
     std::optional<double> flea_price;  // nullopt: null in the record
     std::vector<TraderPrice> trader_prices;
+    bool pve = false;  // from the PvE list: the tooltip marks it
     bool operator==(const PriceInfo&) const = default;
 };

@@ -1,7 +1,8 @@
 #pragma once
 // The price store: the game's whole item and price list in memory, loaded from
-// the cache file or downloaded from the GraphQL API, refreshed in the
-// background, and searched by the names the recognizer reads.
+// the cache file or downloaded (the provider's price files first, the GraphQL
+// request second), refreshed in the background, and searched by the names the
+// recognizer reads. One store serves one game mode at a time.
 
 #include <atomic>
 #include <condition_variable>
@@ -16,12 +17,28 @@
 #include "base/http_client.h"
 #include "prices/price_lookup.h"
 
+// Where a list comes from, in the order tried.
+struct PriceSources {
+    std::string files_url;  // base address of the price files; empty: not tried
+    std::string api_url;  // the GraphQL endpoint; empty: not tried
+    GameMode mode = GameMode::regular;
+    // Both sources at their usual addresses.
+    static PriceSources defaults(GameMode mode = GameMode::regular) {
+        return {std::string(config::PRICE_FILES_URL), std::string(config::TARKOV_API_URL), mode};
+    }
+};
+
 class LocalPriceDB : public PriceLookup {
 public:
     // Loads the cache file, or downloads the list when there is none, it is
     // damaged or older than update_interval seconds. Returns once that is done.
-    explicit LocalPriceDB(std::string api_url = std::string(config::TARKOV_API_URL),
-                          int update_interval = config::PRICE_UPDATE_INTERVAL, double timeout_seconds = 60.0,
+    // db_file is the PvP cache; PvE's is named after it (mode_db_file).
+    explicit LocalPriceDB(PriceSources sources, int update_interval = config::PRICE_UPDATE_INTERVAL,
+                          double timeout_seconds = 60.0,
+                          std::string db_file = std::string(config::PRICE_DATABASE_FILE));
+    // The GraphQL request alone, for PvP.
+    explicit LocalPriceDB(std::string api_url, int update_interval = config::PRICE_UPDATE_INTERVAL,
+                          double timeout_seconds = 60.0,
                           std::string db_file = std::string(config::PRICE_DATABASE_FILE));
     ~LocalPriceDB() override;
 
@@ -33,7 +50,10 @@ public:
     // message when the file is unreadable or damaged.
     static std::unique_ptr<LocalPriceDB> load_read_only(const std::string& path);
     // An empty store that has neither read nor downloaded anything yet.
+    // db_file is this mode's cache file as it is.
     static std::unique_ptr<LocalPriceDB> unloaded(std::string api_url, std::string db_file,
+                                                  double timeout_seconds = 60.0);
+    static std::unique_ptr<LocalPriceDB> unloaded(PriceSources sources, std::string db_file,
                                                   double timeout_seconds = 60.0);
 
     void start_auto_update() override;
@@ -43,6 +63,8 @@ public:
     ItemRecord search_item(const std::string& item_name) const override;
     PriceInfo get_price_info(const ItemRecord& item_data) const override;
     bool names_item(const std::string& text) const override;
+    GameMode game_mode() const override;
+    void set_game_mode(GameMode mode) override;
 
     bool update_database();
     // Rebuilds both indexes from a price-API answer body and swaps them in;

@@ -6,6 +6,7 @@
 
 #include <rapidjson/document.h>
 
+#include "base/game_mode.h"
 #include "base/price_info.h"
 
 // One item of the price API's answer, kept whole as received. The pointer
@@ -25,4 +26,11 @@ public:
     // any other); never a short name, never the substring fallback. The
     // search finds that item for the text. Handed to the recognizer.
     virtual bool names_item(const std::string& text) const = 0;
+
+    // The economy whose prices the store holds.
+    virtual GameMode game_mode() const { return GameMode::regular; }
+    // Shows the other mode's list from its cache at once, and downloads it
+    // when it is missing or due (on the refresh thread when that runs).
+    // Waits for a download in progress: call it off the UI thread.
+    virtual void set_game_mode(GameMode) {}
 };

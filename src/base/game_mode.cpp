@@ -1,0 +1,23 @@
+#include "base/game_mode.h"
+
+#include <algorithm>
+#include <cctype>
+
+std::optional<GameMode> parse_game_mode(std::string_view text) {
+    std::string lower(text);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (lower == "regular" || lower == "pvp") return GameMode::regular;
+    if (lower == "pve") return GameMode::pve;
+    return std::nullopt;
+}
+
+std::string mode_db_file(std::string_view regular_file, GameMode mode) {
+    std::string file(regular_file);
+    if (mode == GameMode::regular) return file;
+    const std::size_t slash = file.find_last_of("/\\");
+    const std::size_t dot = file.rfind('.');
+    const bool has_extension = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
+    if (!has_extension) return file + "_pve";
+    return file.substr(0, dot) + "_pve" + file.substr(dot);
+}
