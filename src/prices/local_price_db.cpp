@@ -787,3 +787,7 @@ ItemRecord LocalPriceDB::item_by_id(const std::string& id) const {
     const Value* item = snap->by_id.find(id);
     return item ? ItemRecord(snap, item) : nullptr;
 }
+
+GameMode LocalPriceDB::game_mode() const { return GameMode::regular; }
+
+void LocalPriceDB::set_game_mode(GameMode) {}

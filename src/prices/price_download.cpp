@@ -14,3 +14,13 @@ std::unique_ptr<LocalPriceDB> LocalPriceDB::unloaded(std::string api_url, std::s
     db->download_ = &http::fetch;
     return db;
 }
+
+// Interim: the price files arrive in the next change; until then the
+// sources' GraphQL address alone is used.
+LocalPriceDB::LocalPriceDB(PriceSources sources, int update_interval, double timeout_seconds, std::string db_file)
+    : LocalPriceDB(std::move(sources.api_url), update_interval, timeout_seconds, std::move(db_file)) {}
+
+std::unique_ptr<LocalPriceDB> LocalPriceDB::unloaded(PriceSources sources, std::string db_file,
+                                                     double timeout_seconds) {
+    return unloaded(std::move(sources.api_url), std::move(db_file), timeout_seconds);
+}
