@@ -1,10 +1,13 @@
 #include "base/http_client.h"
 
+#include <cctype>
 #include <memory>
 #include <mutex>
+#include <string_view>
 
 #include <curl/curl.h>
 
+#include "base/config.h"
 #include "platform/platform.h"
 
 namespace http {
@@ -32,6 +35,41 @@ std::size_t write_cb(char* data, std::size_t size, std::size_t count, void* user
     return n;
 }
 
+// Keeps the validators of the final answer; earlier header blocks (a 100
+// Continue) are dropped as a new status line begins.
+struct HeaderSink {
+    std::string etag;
+    std::string last_modified;
+};
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+    return s;
+}
+
+bool name_is(std::string_view line, std::string_view name) {
+    if (line.size() <= name.size() || line[name.size()] != ':') return false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(line[i])) != name[i]) return false;
+    }
+    return true;
+}
+
+std::size_t header_cb(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* sink = static_cast<HeaderSink*>(user);
+    const std::size_t n = size * count;
+    const std::string_view line(data, n);
+    if (line.rfind("HTTP/", 0) == 0) {
+        *sink = HeaderSink{};
+    } else if (name_is(line, "etag")) {
+        sink->etag = std::string(trim(line.substr(5)));
+    } else if (name_is(line, "last-modified")) {
+        sink->last_modified = std::string(trim(line.substr(14)));
+    }
+    return n;
+}
+
 // Read once: the store does not change while the program runs.
 const std::string& root_certificates() {
     static const std::string roots = platform::system_root_certificates();
@@ -40,7 +78,12 @@ const std::string& root_certificates() {
 
 }  // namespace
 
-std::string fetch(const Request& request) {
+const std::string& user_agent() {
+    static const std::string agent = "Brimlook/" + std::string(config::VERSION);
+    return agent;
+}
+
+Response get(const Request& request) {
     global_init_once();
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
     if (!curl) throw HttpError("could not create an HTTP session");
@@ -48,8 +91,14 @@ std::string fetch(const Request& request) {
 
     Sink sink;
     sink.limit = request.max_body_bytes;
+    HeaderSink received;
     curl_slist* header_list = nullptr;
     for (const auto& header : request.headers) header_list = curl_slist_append(header_list, header.c_str());
+    const bool conditional = !request.if_none_match.empty() || !request.if_modified_since.empty();
+    if (!request.if_none_match.empty())
+        header_list = curl_slist_append(header_list, ("If-None-Match: " + request.if_none_match).c_str());
+    if (!request.if_modified_since.empty())
+        header_list = curl_slist_append(header_list, ("If-Modified-Since: " + request.if_modified_since).c_str());
     std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(header_list, curl_slist_free_all);
 
     char error[CURL_ERROR_SIZE] = {0};
@@ -68,6 +117,9 @@ std::string fetch(const Request& request) {
     }
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, write_cb);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, header_cb);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, &received);
+    curl_easy_setopt(h, CURLOPT_USERAGENT, user_agent().c_str());
     if (headers) curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
     if (request.accept_compressed) curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
     if (request.method == "POST") {
@@ -85,10 +137,29 @@ std::string fetch(const Request& request) {
     }
     long status = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    if (status == 304 && conditional) {
+        Response r;
+        r.status = status;
+        r.etag = std::move(received.etag);
+        r.last_modified = std::move(received.last_modified);
+        return r;
+    }
     if (status < 200 || status >= 300) {
         throw HttpError(std::to_string(status) + " error status for url: " + request.url);
     }
-    return std::move(sink.body);
+    Response r;
+    r.status = status;
+    r.body = std::move(sink.body);
+    r.etag = std::move(received.etag);
+    r.last_modified = std::move(received.last_modified);
+    return r;
+}
+
+std::string fetch(const Request& request) {
+    Request plain = request;
+    plain.if_none_match.clear();
+    plain.if_modified_since.clear();
+    return get(plain).body;
 }
 
 }  // namespace http

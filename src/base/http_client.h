@@ -1,5 +1,5 @@
 #pragma once
-// Small HTTP client over libcurl for the price API and the version file.
+// Small HTTP client over libcurl for the price sources and the version file.
 // Every failure (network, time-out, HTTP error status, oversized body) is
 // thrown as HttpError with a message fit for the console.
 
@@ -21,10 +21,29 @@ struct Request {
     std::vector<std::string> headers;  // "Name: value"
     double timeout_seconds = 60.0;  // bounds the whole exchange
     std::size_t max_body_bytes = 0;  // 0: no limit; larger bodies fail
-    bool accept_compressed = false;  // ask for gzip/deflate and decode
+    bool accept_compressed = false;  // ask for every encoding curl decodes (gzip, and br where built in)
+    // Validators of the copy we hold: sent as If-None-Match and
+    // If-Modified-Since, and a 304 answer is then no failure.
+    std::string if_none_match;
+    std::string if_modified_since;
 };
 
-// Returns the body of a 2xx answer. Redirects are not followed.
+struct Response {
+    long status = 0;  // 2xx, or 304 for a conditional request
+    std::string body;
+    std::string etag;  // as the server sent them; empty when absent
+    std::string last_modified;
+    bool not_modified() const { return status == 304; }
+};
+
+// The answer to a request: a 2xx, or a 304 when the request was conditional.
+// Redirects are not followed.
+Response get(const Request& request);
+
+// The body of a 2xx answer.
 std::string fetch(const Request& request);
+
+// "Brimlook/{VERSION}", sent with every request.
+const std::string& user_agent();
 
 }  // namespace http

@@ -16,6 +16,7 @@
 #include "base/config.h"
 #include "base/http_client.h"
 #include "prices/price_lookup.h"
+#include "prices/price_sources.h"
 
 // Where a list comes from, in the order tried.
 struct PriceSources {
@@ -83,46 +84,56 @@ public:
     ItemRecord item_by_name(const std::string& key) const;
     ItemRecord item_by_id(const std::string& id) const;
 
-    // The whole list is about 2 MB; a far longer answer is a fault, and is
+    // The GraphQL answer is a few MB; a far longer answer is a fault, and is
     // refused before it can fill the memory.
     static constexpr std::size_t MAX_ANSWER_BYTES = 32u << 20;
 
     const std::string& api_url() const { return api_url_; }
-    const std::string& db_file() const { return db_file_; }
+    const std::string& files_url() const { return files_url_; }
+    // This mode's cache file.
+    std::string db_file() const;
     int update_interval() const { return update_interval_; }
-
-    struct Snapshot;
 
 private:
     struct NoLoad {};
-    // Set only by the stores that download (their own file): a read-only store
-    // then never pulls the HTTP client and its libraries into a program.
-    using Download = std::string (*)(const http::Request&);
-    Download download_ = nullptr;
-    LocalPriceDB(NoLoad, std::string api_url, int update_interval, double timeout_seconds, std::string db_file);
+    LocalPriceDB(NoLoad, PriceSources sources, int update_interval, double timeout_seconds, std::string db_file);
+    // Only the stores that download (their own file) have sources: a
+    // read-only store then never pulls the HTTP client into a program.
+    void _use_sources();
 
-    std::shared_ptr<const Snapshot> _snapshot() const;
-    void _swap_in(std::shared_ptr<const Snapshot> next);
+    std::shared_ptr<const PriceSnapshot> _snapshot() const;
+    void _swap_in(std::shared_ptr<const PriceSnapshot> next, double last_update);
+    // The cache file's list, or an empty one, with the described lines.
+    // false when the list is missing, damaged or older than update_interval.
+    bool _load_cache();
+    // Writes the cache with a new last_update, and the validators with it.
+    void _save(const PriceSnapshot& snap, double last_update, const SourceValidators* validators) const;
+    // None removes the side file.
+    void _save_validators(const SourceValidators* validators) const;
     void _auto_update_loop();
-    // Waits up to seconds or until stopped; false once stopped.
+    // Waits up to seconds, until stopped or woken; false once stopped.
     bool _wait(double seconds);
-    const rapidjson::Value* _find(const Snapshot& snap, const std::string& item_name, bool allow_substring) const;
-    // The item whose full name the text is: exact, cleaned alike, or nearest
-    // and unambiguous; never a short name.
-    const rapidjson::Value* _full_name_of(const Snapshot& snap, const std::string& text) const;
 
     std::string api_url_;
+    std::string files_url_;
     int update_interval_;
     double timeout_seconds_;
-    std::string db_file_;
+    std::string db_base_;  // the PvP cache file; PvE's is named after it
+    bool db_exact_ = false;  // db_base_ is this store's file whatever the mode
+    std::atomic<GameMode> mode_;
+
+    std::vector<std::unique_ptr<PriceSource>> sources_;
+    http::Response (*get_)(const http::Request&) = nullptr;
 
     mutable std::mutex snapshot_mutex_;
-    std::shared_ptr<const Snapshot> snapshot_;
-    std::mutex update_mutex_;  // one download or save at a time
+    std::shared_ptr<const PriceSnapshot> snapshot_;
+    double last_update_ = 0;
+    std::mutex update_mutex_;  // one download, save or switch at a time
 
     std::atomic<bool> running_{false};
     std::mutex loop_mutex_;
     std::condition_variable loop_cv_;
     bool loop_done_ = true;
+    bool loop_woken_ = false;
     std::thread update_thread_;
 };

@@ -1,0 +1,190 @@
+#include "prices/item_index.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <stdexcept>
+#include <string_view>
+
+#include "base/text_normalize.h"
+
+using rapidjson::Value;
+
+namespace {
+
+std::string_view string_member(const Value& obj, const char* name) {
+    const auto it = obj.FindMember(name);
+    if (it == obj.MemberEnd() || !it->value.IsString()) return {};
+    return {it->value.GetString(), it->value.GetStringLength()};
+}
+
+}  // namespace
+
+void OrderedIndex::put(std::string key, const Value* item) {
+    const auto [it, added] = positions.try_emplace(key, entries.size());
+    if (added) {
+        entries.push_back({std::move(key), item});
+    } else {
+        entries[it->second].item = item;
+    }
+}
+
+const Value* OrderedIndex::find(const std::string& key) const {
+    const auto it = positions.find(key);
+    return it == positions.end() ? nullptr : entries[it->second].item;
+}
+
+void OrderedIndex::reserve(std::size_t n) {
+    entries.reserve(n);
+    positions.reserve(n);
+}
+
+char* PriceSnapshot::reserve_text(std::size_t size) {
+    const std::size_t padded = (size + 1 + 15) / 16 * 16 + 16;
+    const std::size_t pool_size = size + size / 4 + (64u << 10);
+    block = std::make_unique<platform::LargeBuffer>(padded + pool_size);
+    pool = std::make_unique<rapidjson::MemoryPoolAllocator<>>(block->data() + padded, pool_size);
+    doc = rapidjson::Document(pool.get());
+    return block->data();
+}
+
+void PriceSnapshot::index_list(const Value& list) {
+    const auto items = list.GetArray();
+    by_id.reserve(items.Size());
+    by_name.reserve(items.Size() * 2);
+    for (const auto& item : items) {
+        if (!item.IsObject()) throw std::runtime_error("an element of \"items\" is not an object");
+        std::string id(string_member(item, "id"));
+        std::string name = unicode_lower(string_member(item, "name"));
+        std::string short_name = unicode_lower(string_member(item, "shortName"));
+        if (!id.empty()) by_id.put(std::move(id), &item);
+        if (!name.empty()) by_name.put(name, &item);
+        if (!short_name.empty() && short_name != name) by_name.put(std::move(short_name), &item);
+    }
+}
+
+void PriceSnapshot::derive_keys() {
+    // items_by_id holds every item with an id in list order; items without
+    // one are reached through their items_by_name entries.
+    struct Named {
+        std::string lower;
+        const Value* item;
+    };
+    std::vector<Named> named;
+    named.reserve(by_id.entries.size());
+    full_exact.reserve(by_id.entries.size());
+    for (const auto& entry : by_id.entries) {
+        const std::string_view name = string_member(*entry.item, "name");
+        if (name.empty()) continue;
+        named.push_back({unicode_lower(name), entry.item});
+        // Among items of one name the later wins, as in items_by_name.
+        full_exact[named.back().lower] = entry.item;
+    }
+    std::vector<const OrderedIndex::Entry*> other_keys;
+    other_keys.reserve(by_name.entries.size());
+    for (const auto& entry : by_name.entries) {
+        const std::string_view name = string_member(*entry.item, "name");
+        std::string lower = unicode_lower(name);
+        if (lower != entry.key) {
+            other_keys.push_back(&entry);
+        } else if (full_exact.try_emplace(lower, entry.item).second) {
+            named.push_back({std::move(lower), entry.item});
+        }
+    }
+    normalized.reserve(named.size() + other_keys.size());
+    full_names.reserve(named.size());
+    full_name_items.reserve(named.size());
+    std::vector<Normalized*> full_name_keys;
+    full_name_keys.reserve(named.size());
+    for (const auto& n : named) {
+        std::string key = normalize_key(n.lower);
+        if (key.empty()) continue;
+        const Value* item = full_exact.at(n.lower);
+        const auto [it, added] = normalized.try_emplace(std::move(key), Normalized{item, true});
+        if (added) {
+            // The record's address tells items apart.
+            full_names.push_back(names::near_name(it->first, reinterpret_cast<std::uintptr_t>(item)));
+            full_name_items.push_back(item);
+            full_name_keys.push_back(&it->second);
+        } else if (it->second.item != item) {
+            it->second.shared = true;
+        }
+    }
+    for (std::size_t i = 0; i < full_names.size(); ++i) {
+        full_names[i].shared = full_name_keys[i]->shared;
+        zero_skeletons[names::zero_skeleton(full_names[i].name)].push_back(i);
+    }
+    for (const auto* entry : other_keys) {
+        std::string key = normalize_key(entry->key);
+        if (!key.empty()) normalized.try_emplace(std::move(key), Normalized{entry->item, false});
+    }
+}
+
+namespace {
+
+const Value* nearest_item(const PriceSnapshot& snap, const std::string& normalized, bool unique_only) {
+    const names::NearName* near = names::nearest_name(snap.full_names, normalized, unique_only);
+    return near ? snap.full_name_items[static_cast<std::size_t>(near - snap.full_names.data())] : nullptr;
+}
+
+}  // namespace
+
+const Value* PriceSnapshot::find(const std::string& item_name, bool allow_substring) const {
+    const std::string key(strip_whitespace(unicode_lower(item_name)));
+    if (const auto it = full_exact.find(key); it != full_exact.end()) return it->second;
+    if (const Value* exact = by_name.find(key)) return exact;
+
+    // A reading loses characters such as "." and "/" in cleaning, so compare
+    // it with the names cleaned the same way before guessing by substrings.
+    const std::string cleaned = normalize_key(item_name);
+    if (!cleaned.empty()) {
+        const auto it = normalized.find(cleaned);
+        if (it != normalized.end()) return it->second.item;
+        if (const Value* near = nearest_item(*this, cleaned, false)) return near;
+    }
+    if (!allow_substring) return nullptr;
+
+    const std::vector<std::string_view> key_words = names::distinct_words(key);
+    if (key_words.empty()) return nullptr;  // no candidate could score
+    std::size_t best_score = 0;
+    const Value* best_item = nullptr;
+    for (const auto& entry : by_name.entries) {
+        if (entry.key.find(key) == std::string::npos && key.find(entry.key) == std::string::npos) continue;
+        const std::size_t score = names::common_words(entry.key, key_words);
+        if (score > best_score) {
+            best_score = score;
+            best_item = entry.item;
+        }
+    }
+    return best_item;
+}
+
+const Value* PriceSnapshot::full_name_of(const std::string& text) const {
+    const std::string cleaned = normalize_key(text);
+    if (cleaned.empty()) return nullptr;
+    // A reading has lost what told such names apart.
+    const auto n = normalized.find(cleaned);
+    if (n != normalized.end() && n->second.shared) return nullptr;
+    const Value* exact = nullptr;
+    const std::string key(strip_whitespace(unicode_lower(text)));
+    if (const auto it = full_exact.find(key); it != full_exact.end()) {
+        exact = it->second;
+    } else if (n != normalized.end()) {
+        if (!n->second.full) return nullptr;
+        exact = n->second.item;
+    }
+    if (!exact) return nearest_item(*this, cleaned, true);
+    // "Dorm room 118 key" is also what "Dorm room 110 key" reads as when its
+    // slashed zero is taken for an 8, "Picture 1" what "Picture 10" reads as
+    // when it is lost: such a reading names neither.
+    const std::u32string reading = to_code_points(cleaned);
+    if (const auto it = zero_skeletons.find(names::zero_skeleton(reading)); it != zero_skeletons.end()) {
+        std::vector<std::size_t> row_a, row_b;
+        for (const std::size_t i : it->second) {
+            const auto& other = full_names[i];
+            if (full_name_items[i] != exact &&
+                names::bounded_distance(reading, other.name, other.zeros, 0, row_a, row_b) == 0)
+                return nullptr;
+        }
+    }
+    return exact;
+}

@@ -1,0 +1,70 @@
+#pragma once
+// Where a price list comes from: the provider's static price files first,
+// the GraphQL request second. Both build the same records, so the cache
+// file, the indexes and the lookups do not know where a list came from.
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "base/game_mode.h"
+#include "base/http_client.h"
+#include "prices/cache_file.h"
+#include "prices/item_index.h"
+
+struct FetchContext {
+    GameMode mode = GameMode::regular;
+    double timeout_seconds = 60.0;
+    // The validators of the list the store holds, or null when it holds
+    // none that they belong to.
+    const SourceValidators* validators = nullptr;
+    // The HTTP client, handed in by the stores that download.
+    http::Response (*get)(const http::Request&) = nullptr;
+};
+
+struct FetchResult {
+    enum class Kind {
+        list,  // a new list in snapshot
+        unchanged,  // every file answered "not modified"
+        nothing,  // an answer without a list: nothing changes, nothing is said
+    };
+    Kind kind = Kind::nothing;
+    // Indexed with its keys derived; last_update is the store's to set.
+    std::shared_ptr<PriceSnapshot> snapshot;
+    std::size_t count = 0;  // items in the answer
+    // For the side file; empty files from a source without validators.
+    SourceValidators validators;
+};
+
+class PriceSource {
+public:
+    virtual ~PriceSource() = default;
+    // For the console: "price files", "GraphQL API".
+    virtual std::string name() const = 0;
+    // Throws std::runtime_error with a message fit for the console.
+    virtual FetchResult fetch(const FetchContext& context) = 0;
+};
+
+std::unique_ptr<PriceSource> make_price_files_source(std::string base_url);
+std::unique_ptr<PriceSource> make_graphql_source(std::string api_url);
+
+// The GraphQL answer's list (a parse, no HTTP). nothing when the body holds
+// no "data" or no "items"; throws when it is damaged.
+FetchResult list_from_api_answer(std::string answer);
+
+// The four price files of a mode, as downloaded.
+struct PriceFileBodies {
+    std::string items;
+    std::string items_names;  // items_en
+    std::string traders;
+    std::string traders_names;  // traders_en
+};
+// The records the price files make, in the items file's order (a parse, no
+// HTTP). The bodies are parsed in place and left spent. Throws with the
+// file's name when one is damaged.
+FetchResult list_from_price_files(PriceFileBodies& bodies);
+
+// The largest answers taken: the live items file is about 17 MB, the other
+// files and the GraphQL answer a few.
+inline constexpr std::size_t kMaxItemsFileBytes = 128u << 20;
+inline constexpr std::size_t kMaxPriceFileBytes = 32u << 20;
