@@ -1,0 +1,126 @@
+// The price files as the store takes them: the merge of the generator's set
+// (7 MB items) and of a 17 MB items file (the same items, each padded with
+// members the store skips, as the live file's are), a whole refresh from a
+// loopback server, and a refresh where every file answers 304.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "files.h"
+#include "loopback_server.h"
+#include "prices/local_price_db.h"
+#include "prices/price_sources.h"
+
+namespace {
+
+const std::string kBase = std::string(BRIMLOOK_PRICE_FILES) + "/base";
+
+// Members the store never reads, about 2.5 kB an item, as the live file's
+// properties, slots and image links are.
+std::string padded_items(const std::string& items) {
+    std::string filler = R"("filler":{"slots":[)";
+    for (int i = 0; i < 24; ++i) {
+        if (i) filler += ",";
+        filler += R"({"id":"5a7c74b3e899ef0014332c29","name":"mod_mount_00)" + std::to_string(i) +
+                  R"(","required":false,"filters":{"allowedItems":["57486e672459770abd687134","5c0a2cec0db834001b7ce47d"]},"ergonomics":-1.5})";
+    }
+    filler += "]},";
+    std::string out;
+    out.reserve(items.size() * 5 / 2);
+    const std::string start = R"({"id":")";
+    std::size_t pos = 0;
+    for (std::size_t at; (at = items.find(start, pos)) != std::string::npos; pos = at + 1) {
+        out.append(items, pos, at + 1 - pos);
+        out += filler;
+    }
+    out.append(items, pos, std::string::npos);
+    return out;
+}
+
+PriceFileBodies base_bodies() {
+    const std::string dir = kBase + "/regular/";
+    return {read_file(dir + "items"), read_file(dir + "items_en"), read_file(dir + "traders"),
+            read_file(dir + "traders_en")};
+}
+
+const PriceFileBodies& bodies(bool large) {
+    static const PriceFileBodies base = base_bodies();
+    static const PriceFileBodies padded = [] {
+        PriceFileBodies b = base_bodies();
+        b.items = padded_items(b.items);
+        return b;
+    }();
+    return large ? padded : base;
+}
+
+// Resident memory in kB: now, and the peak since the last reset (Linux).
+long status_kb(const char* field) {
+    std::ifstream in("/proc/self/status");
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind(field, 0) == 0) return std::stol(line.substr(std::string(field).size()));
+    }
+    return -1;
+}
+void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+void BM_MergePriceFiles(benchmark::State& state) {
+    const PriceFileBodies& source = bodies(state.range(0) != 0);
+    state.counters["items_MB"] = static_cast<double>(source.items.size()) / 1e6;
+    long peak_above = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        PriceFileBodies copy = source;
+        const long before = status_kb("VmRSS:");
+        reset_peak();
+        state.ResumeTiming();
+        FetchResult r = list_from_price_files(copy);
+        benchmark::DoNotOptimize(r.count);
+        state.PauseTiming();
+        // What the parse adds to the downloaded bodies (already resident).
+        peak_above = std::max(peak_above, status_kb("VmHWM:") - before);
+        state.ResumeTiming();
+    }
+    state.counters["peak_above_bodies_MB"] = static_cast<double>(peak_above) / 1024.0;
+}
+BENCHMARK(BM_MergePriceFiles)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+// Download to swap: four requests, the merge, the indexes, the cache write.
+void BM_RefreshFromServer(benchmark::State& state) {
+    LoopbackServer server;
+    const bool large = state.range(0) != 0;
+    server.serve_folder(kBase);
+    if (large) server.set_file("/regular/items", bodies(true).items);
+    server.set_validators(false);
+    ScratchDir dir;
+    auto db = LocalPriceDB::unloaded(PriceSources{server.base_url(), "", GameMode::regular}, dir.file("c.json"));
+    const long idle = status_kb("VmRSS:");
+    reset_peak();
+    for (auto _ : state) {
+        if (!db->update_database()) state.SkipWithError("refresh failed");
+    }
+    state.counters["peak_above_idle_MB"] = static_cast<double>(status_kb("VmHWM:") - idle) / 1024.0;
+}
+BENCHMARK(BM_RefreshFromServer)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+// Every file unchanged: the processor time of the store's own thread and the
+// four requests, without the server's (it runs in this process too, so the
+// process's time is an upper bound).
+void BM_UnchangedRefresh(benchmark::State& state) {
+    LoopbackServer server;
+    server.serve_folder(kBase);
+    ScratchDir dir;
+    auto db = LocalPriceDB::unloaded(PriceSources{server.base_url(), "", GameMode::regular}, dir.file("c.json"));
+    if (!db->update_database()) state.SkipWithError("first download failed");
+    for (auto _ : state) {
+        if (!db->update_database()) state.SkipWithError("refresh failed");
+    }
+}
+BENCHMARK(BM_UnchangedRefresh)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(20);
+
+}  // namespace
+
+BENCHMARK_MAIN();
