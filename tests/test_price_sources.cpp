@@ -1,0 +1,271 @@
+// The price store's two sources against a real server on 127.0.0.1: the
+// price files first (conditional requests, both modes), the GraphQL request
+// when they fail, and every kind of bad answer leaving the old list alone.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include <rapidjson/document.h>
+
+#include "console_lines.h"
+#include "files.h"
+#include "loopback_server.h"
+#include "price_db_fixture.h"
+#include "prices/local_price_db.h"
+
+using testing::internal::CaptureStdout;
+using testing::internal::GetCapturedStdout;
+
+namespace {
+
+const std::string kBase = std::string(BRIMLOOK_PRICE_FILES) + "/base";
+const std::string kVariant = std::string(BRIMLOOK_PRICE_FILES) + "/variant";
+const char* const kUnavailable = R"({"errors":["GraphQL server unavailable. Try again later."]})";
+
+const char* const kFiles[] = {"/items", "/items_en", "/traders", "/traders_en"};
+
+struct Run {
+    bool ok;
+    std::vector<std::string> lines;
+};
+
+Run update(LocalPriceDB& db) {
+    CaptureStdout();
+    const bool ok = db.update_database();
+    return {ok, lines_of(GetCapturedStdout())};
+}
+
+// The GraphQL API as it has answered since July 2026.
+void graphql_down(LoopbackServer& server) { server.set_answer("/graphql", {.status = 503, .body = kUnavailable}); }
+
+std::unique_ptr<LocalPriceDB> files_store(LoopbackServer& server, const std::string& db_file,
+                                          GameMode mode = GameMode::regular) {
+    return LocalPriceDB::unloaded(PriceSources{server.base_url(), server.url("/graphql"), mode}, db_file, 10.0);
+}
+
+// Each expected record's members, in their order, in the store's record.
+void expect_records(const LocalPriceDB& db, const std::string& expected_file) {
+    rapidjson::Document expected;
+    expected.Parse(read_file(expected_file).c_str());
+    const auto& items = expected["data"]["items"];
+    ASSERT_EQ(db.item_count(), items.Size());
+    int differing = 0;
+    for (const auto& want : items.GetArray()) {
+        const ItemRecord got = db.item_by_id(want["id"].GetString());
+        ASSERT_TRUE(got) << want["id"].GetString();
+        for (const auto& m : want.GetObject()) {
+            const auto it = got->FindMember(m.name);
+            if (it == got->MemberEnd() || it->value != m.value) {
+                ADD_FAILURE() << want["id"].GetString() << ": " << m.name.GetString();
+                if (++differing > 5) return;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+TEST(PriceSources, FilesGiveTheMergedListWhileTheGraphqlApiIsDown) {
+    LoopbackServer server;
+    server.serve_folder(kBase);
+    graphql_down(server);
+    ScratchDir dir;
+    auto db = files_store(server, dir.file("price_database.json"));
+    const Run run = update(*db);
+    ASSERT_TRUE(run.ok);
+    EXPECT_EQ(run.lines, (std::vector<std::string>{"[INFO] Loading items from Tarkov API...",
+                                                   "[SUCCESS] 4099 items loaded and saved!"}));
+    EXPECT_EQ(server.requests("/graphql"), 0);
+    for (const char* f : kFiles) {
+        const std::string path = std::string("/regular") + f;
+        EXPECT_EQ(server.requests(path), 1) << path;
+        EXPECT_EQ(server.last_header(path, "User-Agent"), "Brimlook/1.0.5");
+        EXPECT_NE(server.last_header(path, "Accept-Encoding").find("gzip"), std::string::npos);
+    }
+    // What was saved is what a later start loads.
+    expect_records(*LocalPriceDB::load_read_only(dir.file("price_database.json")),
+                   kBase + "/_expected/regular-records.json");
+}
+
+TEST(PriceSources, GzippedFilesAreTakenToo) {
+    LoopbackServer server;
+    server.serve_folder(kBase);
+    server.set_gzip(true);
+    graphql_down(server);
+    ScratchDir dir;
+    auto db = files_store(server, dir.file("price_database.json"));
+    ASSERT_TRUE(update(*db).ok);
+    expect_records(*db, kBase + "/_expected/regular-records.json");
+}
+
+// A second refresh asks "changed since?"; all unchanged costs no download,
+// new files bring the new prices, and a partly changed set is fetched whole.
+TEST(PriceSources, RefreshesAskWhetherTheFilesChanged) {
+    LoopbackServer server;
+    server.serve_folder(kBase);
+    graphql_down(server);
+    ScratchDir dir;
+    const std::string cache = dir.file("price_database.json");
+    auto db = files_store(server, cache);
+    ASSERT_TRUE(update(*db).ok);
+    const double first = db->last_update();
+    const std::string first_cache = read_file(cache);
+
+    const Run unchanged = update(*db);
+    ASSERT_TRUE(unchanged.ok);
+    EXPECT_TRUE(has_line_starting(unchanged.lines, "[SUCCESS] 4099 items loaded and saved!"));
+    for (const char* f : kFiles) {
+        const std::string path = std::string("/regular") + f;
+        EXPECT_EQ(server.last_header(path, "If-None-Match"), server.etag(path)) << path;
+        EXPECT_EQ(server.last_header(path, "If-Modified-Since"), server.last_modified(path)) << path;
+    }
+    EXPECT_GT(db->last_update(), first);
+    // Only last_update moved, in the file as in memory.
+    const auto reloaded = LocalPriceDB::load_read_only(cache);
+    EXPECT_NEAR(reloaded->last_update(), db->last_update(), 1e-3);
+    const std::string after = read_file(cache);
+    ASSERT_EQ(after.size(), first_cache.size());
+    EXPECT_EQ(after.substr(0, after.rfind("\"last_update\"")), first_cache.substr(0, first_cache.rfind("\"last_update\"")));
+
+    // The variant changes prices only: the items file is new, the rest not.
+    server.serve_folder(kVariant);
+    const int names_before = server.requests("/regular/items_en");
+    ASSERT_TRUE(update(*db).ok);
+    expect_records(*db, kVariant + "/_expected/regular-records.json");
+    EXPECT_EQ(server.requests("/regular/items_en"), names_before + (server.etag("/regular/items_en").empty() ? 1 : 2));
+    expect_records(*LocalPriceDB::load_read_only(cache), kVariant + "/_expected/regular-records.json");
+}
+
+TEST(PriceSources, PveHasItsOwnPricesAndCache) {
+    LoopbackServer server;
+    server.serve_folder(kBase);
+    graphql_down(server);
+    ScratchDir dir;
+    CaptureStdout();
+    LocalPriceDB db(PriceSources{server.base_url(), server.url("/graphql"), GameMode::pve}, 600, 10.0,
+                    dir.file("price_database.json"));
+    GetCapturedStdout();
+    EXPECT_EQ(server.requests("/pve/items"), 1);
+    EXPECT_EQ(server.requests("/regular/items"), 0);
+    EXPECT_FALSE(std::filesystem::exists(dir / "price_database.json"));
+    expect_records(*LocalPriceDB::load_read_only(dir.file("price_database_pve.json")),
+                   kBase + "/_expected/pve-records.json");
+    EXPECT_TRUE(db.get_price_info(db.item_by_id(db.id_keys().front())).pve);
+
+    // A switch shows PvP's list; it had none, so it is downloaded.
+    CaptureStdout();
+    db.set_game_mode(GameMode::regular);
+    GetCapturedStdout();
+    EXPECT_EQ(db.game_mode(), GameMode::regular);
+    expect_records(db, kBase + "/_expected/regular-records.json");
+    EXPECT_FALSE(db.get_price_info(db.item_by_id(db.id_keys().front())).pve);
+    // Back to PvE: its fresh cache is shown at once, with no download.
+    CaptureStdout();
+    db.set_game_mode(GameMode::pve);
+    const auto lines = lines_of(GetCapturedStdout());
+    EXPECT_FALSE(has_line_starting(lines, "[INFO] Loading items from Tarkov API..."));
+    EXPECT_EQ(server.requests("/pve/items"), 1);
+    expect_records(db, kBase + "/_expected/pve-records.json");
+}
+
+TEST(PriceSources, GraphqlIsTriedWhenTheFilesFail) {
+    LoopbackServer server;
+    server.serve_folder(kBase);
+    server.set_answer("/regular/items", {.status = 404, .body = "not found"});
+    server.set_answer("/graphql", {.body = kSmallAnswer});
+    ScratchDir dir;
+    auto db = files_store(server, dir.file("price_database.json"));
+    const Run run = update(*db);
+    ASSERT_TRUE(run.ok);
+    ASSERT_EQ(run.lines.size(), 3u);
+    EXPECT_EQ(run.lines[1].rfind("[WARNING] The price files failed (regular/items: 404", 0), 0u) << run.lines[1];
+    EXPECT_EQ(run.lines[2], "[SUCCESS] 8 items loaded and saved!");
+    EXPECT_EQ(db->item_count(), 8u);
+    // A list from GraphQL has no validators: the next refresh asks for every file whole.
+    server.clear_answer("/regular/items");
+    ASSERT_TRUE(update(*db).ok);
+    EXPECT_EQ(server.last_header("/regular/items", "If-None-Match"), "");
+    EXPECT_EQ(db->item_count(), 4099u);
+}
+
+// Each fault, with GraphQL down too, from a store that holds a good list and
+// cache: the refresh fails with one line, and list, cache and last_update stay.
+TEST(PriceSources, BadAnswersLeaveTheOldListAlone) {
+    struct Case {
+        const char* label;
+        const char* path;  // the spoiled file
+        HttpAnswer answer;  // instead of the file, when status is set
+        std::string (*spoil)(std::string);  // or the file's bytes changed so
+        FileFault fault;
+        const char* message;  // in the warning line
+    };
+    auto half = [](std::string s) { return s.substr(0, s.size() / 2); };
+    const Case cases[] = {
+        {"items 404", "/regular/items", {.status = 404}, nullptr, {}, "regular/items: 404"},
+        {"items 500", "/regular/items", {.status = 500}, nullptr, {}, "regular/items: 500"},
+        {"names 404", "/regular/items_en", {.status = 404}, nullptr, {}, "regular/items_en: 404"},
+        {"traders 500", "/regular/traders", {.status = 500}, nullptr, {}, "regular/traders: 500"},
+        {"names cut short", "/regular/items_en", {}, half, {}, "regular/items_en: invalid JSON"},
+        {"items not an object", "/regular/items", {}, [](std::string) {
+             return std::string(R"({"data":{"items":[]}})");
+         }, {}, "regular/items: data.items is not an object"},
+        {"an item without an id", "/regular/items", {}, [](std::string) {
+             return std::string(R"({"data":{"items":{"a":{"name":"a Name"}}}})");
+         }, {}, "regular/items: item \"a\" has no id"},
+        {"an item without a name", "/regular/items", {}, [](std::string) {
+             return std::string(R"({"data":{"items":{"a":{"id":"a"}}}})");
+         }, {}, "regular/items: item \"a\" has no name"},
+        {"prices as strings", "/regular/items", {}, [](std::string) {
+             return std::string(R"({"data":{"items":{"a":{"id":"a","name":"a Name","avg24hPrice":"12"}}}})");
+         }, {}, "regular/items: item \"a\": avg24hPrice is not a number"},
+        {"gzip that does not inflate", "/regular/items", {}, nullptr, {.bad_gzip = true}, "regular/items: "},
+        {"cut off", "/regular/traders_en", {}, nullptr, {.cut = true}, "regular/traders_en: "},
+        {"larger than the cap", "/regular/items",
+         {.status = 200, .endless = EndlessBody{R"({"data":{"items":{)", R"("x":{"id":"x"},)", "}}}",
+                                                kMaxItemsFileBytes + (1u << 20)}},
+         nullptr, {}, "regular/items: answer larger than"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        LoopbackServer server;
+        server.serve_folder(kBase);
+        graphql_down(server);
+        ScratchDir dir;
+        const std::string cache = dir.file("price_database.json");
+        auto db = files_store(server, cache);
+        ASSERT_TRUE(update(*db).ok);
+        const std::string cache_before = read_file(cache);
+        const double last_before = db->last_update();
+
+        // Without validators, so the spoiled file is asked for whole.
+        server.set_validators(false);
+        if (c.answer.status != 200 || c.answer.endless) server.set_answer(c.path, c.answer);
+        if (c.spoil) server.set_file(c.path, c.spoil(read_file(kBase + c.path)));
+        if (c.fault.bad_gzip || c.fault.cut) server.set_fault(c.path, c.fault);
+        const Run run = update(*db);
+        EXPECT_FALSE(run.ok);
+        ASSERT_EQ(run.lines.size(), 3u);
+        EXPECT_EQ(run.lines[1].rfind(std::string("[WARNING] The price files failed (") + c.message, 0), 0u)
+            << run.lines[1];
+        EXPECT_EQ(run.lines[2].rfind("[ERROR] Error during API update: 503", 0), 0u) << run.lines[2];
+        EXPECT_EQ(read_file(cache), cache_before);
+        EXPECT_EQ(db->last_update(), last_before);
+        EXPECT_EQ(db->item_count(), 4099u);
+    }
+}
+
+TEST(PriceSources, NotModifiedWithoutACopyToKeepIsAFailure) {
+    LoopbackServer server;
+    server.serve_folder(kBase);
+    server.set_always_not_modified(true);
+    graphql_down(server);
+    ScratchDir dir;
+    auto db = files_store(server, dir.file("price_database.json"));
+    const Run run = update(*db);
+    EXPECT_FALSE(run.ok);
+    EXPECT_TRUE(has_line_starting(run.lines, "[WARNING] The price files failed (regular/items: 304"));
+    EXPECT_TRUE(has_line_starting(run.lines, "[ERROR] Error during API update: "));
+    EXPECT_FALSE(std::filesystem::exists(dir / "price_database.json"));
+    EXPECT_EQ(db->item_count(), 0u);
+}
