@@ -21,6 +21,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "loopback_server.h"
 #include "process.h"
 #include "programs.h"
 #include "scene.h"
@@ -91,11 +92,12 @@ int main() {
     char tmpl[] = "/tmp/brimlook-bench-XXXXXX";
     const fs::path dir = mkdtemp(tmpl);
 
-    e2e::PriceApi api(e2e::read_text_file(BRIMLOOK_TEST_DATA "/api-answer.json"));
+    LoopbackServer api;
+    api.set_answer("/graphql", {.body = e2e::read_text_file(BRIMLOOK_TEST_DATA "/api-answer.json")});
     {
-        e2e::Process fetch(
-            e2e::program(bin, "brimlook-scan",
-                         {"fetch", "--api", api.url(), "--db", e2e::program_path(dir / "price_database.json")}));
+        e2e::Process fetch(e2e::program(
+            bin, "brimlook-scan",
+            {"fetch", "--api", api.url("/graphql"), "--db", e2e::program_path(dir / "price_database.json")}));
         if (fetch.wait_exit(120) != 0) return 1;
     }
     // Tooltips where the reader looks and names it reads (no slashed zero):

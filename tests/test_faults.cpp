@@ -213,8 +213,8 @@ private:
 // A working folder that cannot be written: the download still counts, the
 // list stays in memory and answers lookups, every later save tries again.
 TEST(Faults, ReadOnlyWorkingFolder) {
-    ApiServer server;
-    server.set_answer({.body = kSmallAnswer});
+    LoopbackServer server;
+    server.set_answer("/graphql", {.body = kSmallAnswer});
     ScratchDir dir;
     const std::string db_file = dir.file("price_database.json");
     const std::string old_cache = R"({"items_by_name":{"salt":{"id":"s1","name":"Salt","shortName":"Salt"}},)"
@@ -226,7 +226,7 @@ TEST(Faults, ReadOnlyWorkingFolder) {
     if (folder.writable()) GTEST_SKIP() << "cannot make a folder read-only here";
 
     CaptureStdout();
-    LocalPriceDB db(server.url(), 600, 5.0, db_file);
+    LocalPriceDB db(server.url("/graphql"), 600, 5.0, db_file);
     auto lines = lines_of(GetCapturedStdout());
     ASSERT_EQ(lines.size(), 6u);
     EXPECT_EQ(lines[0], "[INFO] Loading local price database...");
@@ -261,109 +261,8 @@ TEST(Faults, ReadOnlyWorkingFolder) {
 
 namespace {
 
-// A price API and a version file on 127.0.0.1 that misbehave on request.
-class FaultServer {
-public:
-    enum class Mode { Good, CutMidBody, Endless, Silent };
-
-    FaultServer() {
-        server_.Post("/graphql", [this](const httplib::Request&, httplib::Response& res) { price(res); });
-        server_.Get("/version.txt", [this](const httplib::Request&, httplib::Response& res) { version(res); });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        if (port_ <= 0) throw std::runtime_error("cannot bind 127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ~FaultServer() {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            stopping_ = true;
-        }
-        cv_.notify_all();
-        server_.stop();
-        thread_.join();
-    }
-    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
-    void set(Mode mode, std::string body = {}) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        mode_ = mode;
-        body_ = std::move(body);
-    }
-    std::size_t bytes_sent() const { return sent_.load(); }
-
-    // Far more than any limit; if a client read it all, it would end here.
-    static constexpr std::size_t kEndlessCap = 2 * LocalPriceDB::MAX_ANSWER_BYTES;
-
-private:
-    // An endless stream of body, cut off at kEndlessCap with end so that a
-    // client without a limit would take it as a valid answer.
-    void stream(httplib::Response& res, std::string head, std::string repeat, std::string end, const char* type) {
-        sent_ = 0;
-        res.set_chunked_content_provider(type, [this, head, repeat, end](std::size_t, httplib::DataSink& sink) {
-            std::string chunk = sent_ == 0 ? head : std::string();
-            while (chunk.size() < 64 * 1024) chunk += repeat;
-            if (sent_ + chunk.size() >= kEndlessCap) {
-                sink.write(end.data(), end.size());
-                sink.done();
-                return true;
-            }
-            if (!sink.write(chunk.data(), chunk.size())) return false;
-            sent_ += chunk.size();
-            return true;
-        });
-    }
-
-    void price(httplib::Response& res) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        const Mode mode = mode_;
-        const std::string body = body_;
-        switch (mode) {
-            case Mode::Good: res.set_content(body, "application/json; charset=utf-8"); break;
-            case Mode::CutMidBody: {
-                auto shared = std::make_shared<std::string>(body);
-                res.set_content_provider(shared->size(), "application/json; charset=utf-8",
-                                         [shared](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-                                             if (offset > 0) return false;  // drop the connection
-                                             sink.write(shared->data(), shared->size() / 2);
-                                             return true;
-                                         });
-                break;
-            }
-            case Mode::Endless:
-                lock.unlock();
-                stream(res, R"({"data":{"items":[)", R"({"id":"x","name":"Filler","shortName":"F"},)",
-                       R"({"id":"y","name":"Last"}]}})", "application/json; charset=utf-8");
-                break;
-            case Mode::Silent: cv_.wait(lock, [this] { return stopping_; }); break;
-        }
-    }
-
-    void version(httplib::Response& res) {
-        std::string body;
-        Mode mode;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            mode = mode_;
-            body = body_;
-        }
-        if (mode == Mode::Endless) {
-            // "9.9.9" and megabytes of blanks: read whole and stripped, a newer version.
-            stream(res, "9.9.9", std::string(1024, ' '), "\n", "text/plain");
-        } else {
-            res.set_content(body, "text/plain");
-        }
-    }
-
-    httplib::Server server_;
-    int port_ = 0;
-    std::thread thread_;
-    std::mutex mutex_;
-    std::condition_variable cv_;
-    bool stopping_ = false;
-    Mode mode_ = Mode::Good;
-    std::string body_;
-    std::atomic<std::size_t> sent_{0};
-};
+// Far more than any limit; if a client read it all, it would end here.
+constexpr std::size_t kEndlessCap = 2 * LocalPriceDB::MAX_ANSWER_BYTES;
 
 std::string with_extra_item(const std::string& answer) {
     std::string out = answer;
@@ -378,20 +277,23 @@ std::string with_extra_item(const std::string& answer) {
 // due, so the loop's next pass downloads (a restart here stands in for the
 // loop's 60 s pause after a failure).
 TEST(Faults, PriceServerFailuresLoseNothing) {
+    const EndlessBody endless{R"({"data":{"items":[)", R"({"id":"x","name":"Filler","shortName":"F"},)",
+                              R"({"id":"y","name":"Last"}]}})", kEndlessCap};
     const struct {
         const char* what;
-        FaultServer::Mode mode;
+        HttpAnswer answer;
         double timeout_seconds;
         const char* message;  // part of the failure line
     } cases[] = {
-        {"connection closed mid-body", FaultServer::Mode::CutMidBody, 1.0, ""},
-        {"endless body", FaultServer::Mode::Endless, 20.0, "answer larger than"},
-        {"never answers", FaultServer::Mode::Silent, 1.0, ""},
+        {"connection closed mid-body", {.body = kSmallAnswer, .cut = true}, 1.0, ""},
+        {"endless body", {.endless = endless}, 20.0, "answer larger than"},
+        // Answers when the server stops, long after the time-out.
+        {"never answers", {.body = kSmallAnswer, .delay_seconds = 3600}, 1.0, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        FaultServer server;
-        server.set(FaultServer::Mode::Good, kSmallAnswer);
+        LoopbackServer server;
+        server.set_answer("/graphql", {.body = kSmallAnswer});
         ScratchDir dir;
         const std::string db_file = dir.file("price_database.json");
         ScratchDir out_dir;
@@ -401,7 +303,7 @@ TEST(Faults, PriceServerFailuresLoseNothing) {
         const std::string old_file = read_text(db_file);
         const double old_update = db.last_update();
 
-        server.set(c.mode, kSmallAnswer);
+        server.set_answer("/graphql", c.answer);
         db.start_auto_update();
         ASSERT_TRUE(out.wait_for_line("[AUTO-UPDATE] Error during update - will retry later")) << out.text();
         const auto lines = lines_of(out.text());
@@ -411,11 +313,11 @@ TEST(Faults, PriceServerFailuresLoseNothing) {
         EXPECT_EQ(db.last_update(), old_update);
         EXPECT_EQ(db.item_count(), 8u);
         EXPECT_EQ(db.get_price_info(db.search_item("Field med kit")).name, "Field med kit");
-        if (c.mode == FaultServer::Mode::Endless) {
-            EXPECT_LT(server.bytes_sent(), FaultServer::kEndlessCap) << "the answer was read to its end";
+        if (c.answer.endless) {
+            EXPECT_LT(server.bytes_sent(), kEndlessCap) << "the answer was read to its end";
         }
 
-        server.set(FaultServer::Mode::Good, with_extra_item(kSmallAnswer));
+        server.set_answer("/graphql", {.body = with_extra_item(kSmallAnswer)});
         db.stop_auto_update();
         db.start_auto_update();
         EXPECT_TRUE(out.wait_for_line("[AUTO-UPDATE] Prices successfully updated!")) << out.text();
@@ -429,14 +331,16 @@ TEST(Faults, PriceServerFailuresLoseNothing) {
 // A version file of megabytes: reading stops at the checker's limit and no
 // update is counted, though the body starts with a newer version.
 TEST(Faults, VersionServerSendingMegabytes) {
-    FaultServer server;
-    server.set(FaultServer::Mode::Good, "9.9.9" + std::string(100, ' '));
+    LoopbackServer server;
+    server.set_answer("/version.txt", {.body = "9.9.9" + std::string(100, ' '), .content_type = "text/plain"});
     UpdateChecker checker(nullptr, server.url("/version.txt"), 5.0);
     CaptureStdout();
     EXPECT_TRUE(checker.check_for_updates()) << "a short body with the same start counts";
     GetCapturedStdout();
 
-    server.set(FaultServer::Mode::Endless);
+    // "9.9.9" and megabytes of blanks: read whole and stripped, a newer version.
+    server.set_answer("/version.txt", {.content_type = "text/plain",
+                                       .endless = EndlessBody{"9.9.9", std::string(1024, ' '), "\n", kEndlessCap}});
     UpdateChecker flooded(nullptr, server.url("/version.txt"), 5.0);
     CaptureStdout();
     EXPECT_FALSE(flooded.check_for_updates());
@@ -444,18 +348,18 @@ TEST(Faults, VersionServerSendingMegabytes) {
                                        std::to_string(UpdateChecker::MAX_VERSION_BYTES) + " bytes\n");
     EXPECT_FALSE(flooded.latest_version().has_value());
     // What the socket buffers took before the checker hung up, far from all of it.
-    EXPECT_LT(server.bytes_sent(), FaultServer::kEndlessCap / 4);
+    EXPECT_LT(server.bytes_sent(), kEndlessCap / 4);
 }
 
 // A cache path that is a folder: the warning, and the download is kept in
 // memory although it cannot be saved there.
 TEST(Faults, CachePathThatIsAFolder) {
-    ApiServer server;
-    server.set_answer({.body = kSmallAnswer});
+    LoopbackServer server;
+    server.set_answer("/graphql", {.body = kSmallAnswer});
     ScratchDir dir;
     fs::create_directory(dir.file("price_database.json"));
     CaptureStdout();
-    LocalPriceDB db(server.url(), 600, 5.0, dir.file("price_database.json"));
+    LocalPriceDB db(server.url("/graphql"), 600, 5.0, dir.file("price_database.json"));
     const auto lines = lines_of(GetCapturedStdout());
     EXPECT_TRUE(has_line_starting(lines, "[WARNING] Error loading database: "));
     EXPECT_TRUE(has_line_starting(lines, "[ERROR] Error saving database: "));
@@ -465,14 +369,14 @@ TEST(Faults, CachePathThatIsAFolder) {
 // A price answer nested far deeper than any record is a failed download, not
 // a crash when it is saved.
 TEST(Faults, DeeplyNestedAnswerIsAFailure) {
-    ApiServer server;
+    LoopbackServer server;
     ScratchDir dir;
     CaptureStdout();
     auto db = downloaded_store(server, dir.file("price_database.json"));
     GetCapturedStdout();
     const std::string old_file = read_text(dir.file("price_database.json"));
-    server.set_answer({.body = R"({"data":{"items":[{"id":"d","name":"Deep","x":)" + std::string(100000, '[') +
-                               std::string(100000, ']') + "}]}}"});
+    server.set_answer("/graphql", {.body = R"({"data":{"items":[{"id":"d","name":"Deep","x":)" +
+                                           std::string(100000, '[') + std::string(100000, ']') + "}]}}"});
     CaptureStdout();
     EXPECT_FALSE(db->update_database());
     const auto lines = lines_of(GetCapturedStdout());

@@ -41,12 +41,12 @@ ScanResult scan(const ScratchDir& dir, const std::vector<std::string>& args) {
 }  // namespace
 
 TEST(PriceDbScan, FetchThenLookup) {
-    ApiServer server;
-    server.set_answer({.body = kSmallAnswer});
+    LoopbackServer server;
+    server.set_answer("/graphql", {.body = kSmallAnswer});
     ScratchDir dir;
     const std::string db = dir.file("prices.json");
 
-    const ScanResult fetched = scan(dir, {"fetch", "--api", server.url(), "--db", db});
+    const ScanResult fetched = scan(dir, {"fetch", "--api", server.url("/graphql"), "--db", db});
     EXPECT_EQ(fetched.status, 0) << fetched.err;
     EXPECT_EQ(fetched.out, "[INFO] Loading items from Tarkov API...\n[SUCCESS] 8 items loaded and saved!\n");
     const std::string file = read_text(db);
@@ -72,8 +72,8 @@ TEST(PriceDbScan, FetchThenLookup) {
     EXPECT_EQ(server.requests(), 1) << "lookup must not download";
 
     // A failed fetch leaves the file as it was.
-    server.set_answer({.status = 500, .body = "oops"});
-    const ScanResult failed = scan(dir, {"fetch", "--api", server.url(), "--db", db});
+    server.set_answer("/graphql", {.status = 500, .body = "oops"});
+    const ScanResult failed = scan(dir, {"fetch", "--api", server.url("/graphql"), "--db", db});
     EXPECT_EQ(failed.status, 1);
     EXPECT_NE(failed.out.find("[ERROR] Error during API update: "), std::string::npos) << failed.out;
     EXPECT_EQ(read_text(db), file);

@@ -37,7 +37,7 @@ const char* const kSearchAnswer = R"json({"data":{"items":[
 class PriceDbSearch : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        server_ = new ApiServer;
+        server_ = new LoopbackServer;
         dir_ = new ScratchDir;
         CaptureStdout();
         db_ = downloaded_store(*server_, dir_->file("db.json"), kSearchAnswer).release();
@@ -50,7 +50,7 @@ protected:
     }
     static std::string id_of(const ItemRecord& item) { return item ? (*item)["id"].GetString() : ""; }
 
-    static inline ApiServer* server_ = nullptr;
+    static inline LoopbackServer* server_ = nullptr;
     static inline ScratchDir* dir_ = nullptr;
     static inline LocalPriceDB* db_ = nullptr;
 };
@@ -165,7 +165,7 @@ TEST(PriceDbSearchEmpty, EmptyStoreFindsNothing) {
 class PriceDbSearchReal : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        server_ = new ApiServer;
+        server_ = new LoopbackServer;
         dir_ = new ScratchDir;
         CaptureStdout();
         db_ = downloaded_store(*server_, dir_->file("db.json"), read_text(BRIMLOOK_TEST_DATA "/api-answer.json"))
@@ -177,7 +177,7 @@ protected:
         delete dir_;
         delete server_;
     }
-    static inline ApiServer* server_ = nullptr;
+    static inline LoopbackServer* server_ = nullptr;
     static inline ScratchDir* dir_ = nullptr;
     static inline LocalPriceDB* db_ = nullptr;
 };

@@ -31,7 +31,7 @@ std::string tiny_cache(double last_update) {
 TEST(PriceDbUpdate, AnswerRules) {
     struct Case {
         const char* label;
-        ApiAnswer answer;
+        HttpAnswer answer;
         bool success;
         bool error_line;
         std::size_t items_after;  // for successes
@@ -55,20 +55,21 @@ TEST(PriceDbUpdate, AnswerRules) {
         {"slower than the time-out", {.body = kSmallAnswer, .delay_seconds = 3.0}, false, true, 0},
         {"cut mid-body", {.body = kSmallAnswer, .cut = true}, false, true, 0},
     };
-    ApiServer server;
+    LoopbackServer server;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         ScratchDir dir;
         const std::string db_file = dir.file("price_database.json");
-        server.set_answer({.body = R"({"data":{"items":[{"id":"old","name":"Old item","shortName":"Old"}]}})"});
-        auto db = LocalPriceDB::unloaded(server.url(), db_file, 0.5);
+        server.set_answer("/graphql",
+                          {.body = R"({"data":{"items":[{"id":"old","name":"Old item","shortName":"Old"}]}})"});
+        auto db = LocalPriceDB::unloaded(server.url("/graphql"), db_file, 0.5);
         CaptureStdout();
         ASSERT_TRUE(db->update_database());
         GetCapturedStdout();
         const std::string old_file = read_text(db_file);
         const double old_update = db->last_update();
 
-        server.set_answer(c.answer);
+        server.set_answer("/graphql", c.answer);
         CaptureStdout();
         const bool ok = db->update_database();
         const auto lines = lines_of(GetCapturedStdout());
@@ -94,7 +95,7 @@ TEST(PriceDbUpdate, AnswerRules) {
 }
 
 TEST(PriceDbUpdate, SendsOneAnonymousQueryAskingForCompression) {
-    ApiServer server;
+    LoopbackServer server;
     ScratchDir dir;
     CaptureStdout();
     downloaded_store(server, dir.file("db.json"));
@@ -107,7 +108,7 @@ TEST(PriceDbUpdate, SendsOneAnonymousQueryAskingForCompression) {
 }
 
 TEST(PriceDbUpdate, RebuildKeepsFirstPlaceAndLastItem) {
-    ApiServer server;
+    LoopbackServer server;
     ScratchDir dir;
     CaptureStdout();
     auto db = downloaded_store(server, dir.file("db.json"));
@@ -126,7 +127,7 @@ TEST(PriceDbUpdate, RebuildKeepsFirstPlaceAndLastItem) {
 // The whole file, byte for byte: member order, two-space indent, one member
 // or element per line, non-ASCII as itself, both maps and the time.
 TEST(PriceDbUpdate, CacheFileFormat) {
-    ApiServer server;
+    LoopbackServer server;
     ScratchDir dir;
     const std::string db_file = dir.file("db.json");
     CaptureStdout();
@@ -183,7 +184,7 @@ TEST(PriceDbUpdate, CacheFileFormat) {
     EXPECT_DOUBLE_EQ(std::stod(m[1]), db->last_update());
 
     // An empty list writes two empty maps.
-    server.set_answer({.body = kEmptyAnswer});
+    server.set_answer("/graphql", {.body = kEmptyAnswer});
     CaptureStdout();
     ASSERT_TRUE(db->update_database());
     GetCapturedStdout();
@@ -193,10 +194,10 @@ TEST(PriceDbUpdate, CacheFileFormat) {
 }
 
 TEST(PriceDbUpdate, FailedSaveStillCountsTheDownload) {
-    ApiServer server;
+    LoopbackServer server;
     ScratchDir dir;
-    server.set_answer({.body = kSmallAnswer});
-    auto db = LocalPriceDB::unloaded(server.url(), dir.file("missing-folder/db.json"), 5.0);
+    server.set_answer("/graphql", {.body = kSmallAnswer});
+    auto db = LocalPriceDB::unloaded(server.url("/graphql"), dir.file("missing-folder/db.json"), 5.0);
     CaptureStdout();
     EXPECT_TRUE(db->update_database());
     const auto lines = lines_of(GetCapturedStdout());
@@ -246,8 +247,8 @@ TEST(PriceDbUpdate, ConstructionLoadsOrDownloads) {
               download),
          8},
     };
-    ApiServer server;
-    server.set_answer({.body = kSmallAnswer});
+    LoopbackServer server;
+    server.set_answer("/graphql", {.body = kSmallAnswer});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         ScratchDir dir;
@@ -255,7 +256,7 @@ TEST(PriceDbUpdate, ConstructionLoadsOrDownloads) {
         if (c.cache) write_text(db_file, *c.cache);
         const int before = server.requests();
         CaptureStdout();
-        LocalPriceDB db(server.url(), 600, 5.0, db_file);
+        LocalPriceDB db(server.url("/graphql"), 600, 5.0, db_file);
         const auto lines = lines_of(GetCapturedStdout());
         EXPECT_EQ(server.requests() - before, c.downloads);
         EXPECT_EQ(lines, c.lines);
@@ -293,15 +294,15 @@ TEST(PriceDbUpdate, DamagedCacheIsReplacedByADownload) {
         {"unterminated string", R"({"items_by_name":{"salt)"},
         {"invalid escape", R"({"items_by_name":{"\uZZZZ":{}},"items_by_id":{}})"},
     };
-    ApiServer server;
-    server.set_answer({.body = kSmallAnswer});
+    LoopbackServer server;
+    server.set_answer("/graphql", {.body = kSmallAnswer});
     for (const auto& [label, text] : damaged) {
         SCOPED_TRACE(label);
         ScratchDir dir;
         const std::string db_file = dir.file("price_database.json");
         write_text(db_file, text);
         CaptureStdout();
-        LocalPriceDB db(server.url(), 600, 5.0, db_file);
+        LocalPriceDB db(server.url("/graphql"), 600, 5.0, db_file);
         const auto lines = lines_of(GetCapturedStdout());
         ASSERT_EQ(lines.size(), 5u);
         EXPECT_EQ(lines[0], "[INFO] Loading local price database...");
@@ -341,13 +342,13 @@ TEST(PriceDbUpdate, ReadOnlyLoadNeverDownloadsOrWrites) {
 
 // The loop downloads when the list is due and not before.
 TEST(PriceDbUpdate, RefreshLoopDownloadsWhenDue) {
-    ApiServer server;
-    server.set_answer({.body = kSmallAnswer});
+    LoopbackServer server;
+    server.set_answer("/graphql", {.body = kSmallAnswer});
     ScratchDir dir;
     const std::string db_file = dir.file("db.json");
     write_text(db_file, tiny_cache(now_seconds() - 119.5));  // due in half a second
     CaptureStdout();
-    LocalPriceDB db(server.url(), 120, 5.0, db_file);
+    LocalPriceDB db(server.url("/graphql"), 120, 5.0, db_file);
     EXPECT_EQ(server.requests(), 0);
     db.start_auto_update();
     db.start_auto_update();  // a second start does nothing
@@ -374,11 +375,11 @@ TEST(PriceDbUpdate, RefreshLoopDownloadsWhenDue) {
 // After a failure the list stays due; the loop must pause instead of hammering
 // the API, and a stop must still end it at once.
 TEST(PriceDbUpdate, RefreshLoopPausesAfterFailureAndStopsAtOnce) {
-    ApiServer server;
-    server.set_answer({.body = "{}"});  // no data: a failure without a message
+    LoopbackServer server;
+    server.set_answer("/graphql", {.body = "{}"});  // no data: a failure without a message
     ScratchDir dir;
     CaptureStdout();
-    LocalPriceDB db(server.url(), 600, 5.0, dir.file("db.json"));
+    LocalPriceDB db(server.url("/graphql"), 600, 5.0, dir.file("db.json"));
     db.start_auto_update();
     ASSERT_TRUE(server.wait_for_requests(2, 10.0));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -399,21 +400,21 @@ TEST(PriceDbUpdate, RefreshLoopPausesAfterFailureAndStopsAtOnce) {
 // Searches while the refresh thread keeps rebuilding: every search sees one
 // complete list (run under ThreadSanitizer too).
 TEST(PriceDbUpdate, SearchesWhileRebuilding) {
-    ApiServer server;
+    LoopbackServer server;
     ScratchDir dir;
     const std::string answer_a = kSmallAnswer;
     std::string answer_b = answer_a;
     answer_b.replace(answer_b.find("\"avg24hPrice\":1200"), 18, "\"avg24hPrice\":2400");
-    server.set_answer({.body = answer_a});
+    server.set_answer("/graphql", {.body = answer_a});
     CaptureStdout();
-    LocalPriceDB db(server.url(), 0, 5.0, dir.file("db.json"));  // always due: rebuilds back to back
+    LocalPriceDB db(server.url("/graphql"), 0, 5.0, dir.file("db.json"));  // always due: rebuilds back to back
     const ItemRecord kept = db.search_item("Field med kit");
     db.start_auto_update();
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(800);
     int searches = 0;
     std::string problem;
     while (problem.empty() && (std::chrono::steady_clock::now() < until || server.requests() < 4)) {
-        server.set_answer({.body = (searches / 50) % 2 ? answer_b : answer_a});
+        server.set_answer("/graphql", {.body = (searches / 50) % 2 ? answer_b : answer_a});
         const ItemRecord item = db.search_item("Field med kit");
         if (!item) {
             problem = "search found nothing";
@@ -439,12 +440,12 @@ TEST(PriceDbUpdate, SearchesWhileRebuilding) {
 // process-like reader keeps loading it: the reader must only ever see a
 // complete file, the old one or the new one.
 TEST(PriceDbUpdate, CacheFileIsNeverSeenHalfWritten) {
-    ApiServer server;
-    server.set_answer({.body = read_text(BRIMLOOK_TEST_DATA "/api-answer.json")});
+    LoopbackServer server;
+    server.set_answer("/graphql", {.body = read_text(BRIMLOOK_TEST_DATA "/api-answer.json")});
     ScratchDir dir;
     const std::string db_file = dir.file("price_database.json");
     CaptureStdout();
-    LocalPriceDB db(server.url(), 0, 10.0, db_file);  // always due: rewrites back to back
+    LocalPriceDB db(server.url("/graphql"), 0, 10.0, db_file);  // always due: rewrites back to back
     db.start_auto_update();
     const int first = server.requests();
     int loads = 0;

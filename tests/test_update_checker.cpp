@@ -1,6 +1,5 @@
 // The update checker against a version file served on loopback.
 
-#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <stdexcept>
@@ -9,51 +8,24 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include "app/update_checker.h"
+#include "loopback_server.h"
 
 namespace {
 
-class VersionServer {
+// The version file, published as /version.txt, and the ways it fails.
+class VersionServer : public LoopbackServer {
 public:
     VersionServer() {
-        server_.Get("/version.txt", [this](const httplib::Request&, httplib::Response& res) {
-            ++hits;
-            std::lock_guard<std::mutex> lock(mutex_);
-            res.set_content(body_, "text/plain");
-        });
-        server_.Get("/missing", [](const httplib::Request&, httplib::Response& res) { res.status = 404; });
-        server_.Get("/slow", [](const httplib::Request&, httplib::Response& res) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(700));
-            res.set_content("1.0.6", "text/plain");
-        });
-        server_.Get("/huge", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content(std::string(3 * 1024 * 1024, '9'), "text/plain");
-        });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        publish("1.0.5");
+        // /missing is not set: 404.
+        set_answer("/slow", {.body = "1.0.6", .delay_seconds = 0.7, .content_type = "text/plain"});
+        set_answer("/huge", {.body = std::string(3 * 1024 * 1024, '9'), .content_type = "text/plain"});
     }
-    ~VersionServer() {
-        server_.stop();
-        thread_.join();
-    }
-    void publish(const std::string& body) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        body_ = body;
-    }
-    std::string url(const std::string& path = "/version.txt") const {
-        return "http://127.0.0.1:" + std::to_string(port_) + path;
-    }
-    std::atomic<int> hits{0};
-
-private:
-    httplib::Server server_;
-    int port_ = 0;
-    std::thread thread_;
-    std::mutex mutex_;
-    std::string body_ = "1.0.5";
+    void publish(const std::string& body) { set_answer("/version.txt", {.body = body, .content_type = "text/plain"}); }
+    std::string url(const std::string& path = "/version.txt") const { return LoopbackServer::url(path); }
+    int hits() const { return requests("/version.txt"); }
 };
 
 class FakeWindow : public ControlWindow {
@@ -171,7 +143,7 @@ TEST(AutoCheck, PromptsAtEveryCheckWhileNewerIsPublished) {
     testing::internal::GetCapturedStdout();
     const std::size_t prompts = window.prompt_count();
     ASSERT_GE(prompts, 3u);
-    EXPECT_EQ(static_cast<std::size_t>(server.hits.load()), prompts);  // one prompt per check, one loop
+    EXPECT_EQ(static_cast<std::size_t>(server.hits()), prompts);  // one prompt per check, one loop
     for (const auto& v : window.prompts) EXPECT_EQ(v, "1.0.6");
 }
 
@@ -188,7 +160,7 @@ TEST(AutoCheck, StopDuringFirstDelayStillRunsTheFirstCheckThenEnds) {
         EXPECT_FALSE(checker.running());
     }  // joins the loop
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(server.hits.load(), 1);
+    EXPECT_EQ(server.hits(), 1);
     EXPECT_EQ(window.prompts, std::vector<std::string>{"1.0.6"});
     EXPECT_EQ(out, "[UPDATE] New version available: 1.0.6\n");
 }
@@ -201,10 +173,9 @@ TEST(AutoCheck, RestartAfterStopRunsOneLoop) {
         checker.start_auto_check();
         checker.stop();
         checker.start_auto_check();  // waits for the old loop's last check
-        for (int i = 0; i < 300 && server.hits.load() < 2; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        for (int i = 0; i < 300 && server.hits() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        EXPECT_EQ(server.hits.load(), 2);  // old loop's last check + new loop's first
+        EXPECT_EQ(server.hits(), 2);  // old loop's last check + new loop's first
         EXPECT_TRUE(checker.running());
     }
     testing::internal::GetCapturedStdout();

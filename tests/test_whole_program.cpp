@@ -20,6 +20,7 @@
 #include "base/text_normalize.h"
 #include "files.h"
 #include "game_screens.h"
+#include "loopback_server.h"
 #include "process.h"
 #include "programs.h"
 #include "scene.h"
@@ -189,11 +190,12 @@ protected:
 };
 
 TEST_F(WholeProgram, PricesFiveItemsThenStopsAndExits) {
-    e2e::PriceApi api(read_file(fs::path(BRIMLOOK_TEST_DATA) / "api-answer.json"));
+    LoopbackServer api;
+    api.set_answer("/graphql", {.body = read_file(fs::path(BRIMLOOK_TEST_DATA) / "api-answer.json")});
     {
-        e2e::Process fetch(
-            e2e::program(kBin, "brimlook-scan",
-                         {"fetch", "--api", api.url(), "--db", e2e::program_path(dir_ / "price_database.json")}));
+        e2e::Process fetch(e2e::program(
+            kBin, "brimlook-scan",
+            {"fetch", "--api", api.url("/graphql"), "--db", e2e::program_path(dir_ / "price_database.json")}));
         ASSERT_EQ(fetch.wait_exit(120), 0);
     }
     start_brimlook();

@@ -16,6 +16,7 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include "base/config.h"
+#include "loopback_server.h"
 #include "process.h"
 #include "scene.h"
 #include "xdriver.h"
@@ -70,9 +71,10 @@ int main(int argc, char** argv) {
 
     // The price list: the bundled answer, served on loopback and fetched by
     // the program's own code into the scratch folder's cache file.
-    e2e::PriceApi api(e2e::read_text_file(BRIMLOOK_TEST_DATA "/api-answer.json"));
+    LoopbackServer api;
+    api.set_answer("/graphql", {.body = e2e::read_text_file(BRIMLOOK_TEST_DATA "/api-answer.json")});
     {
-        e2e::Process fetch({(bin / "brimlook-scan").string(), "fetch", "--api", api.url(), "--db",
+        e2e::Process fetch({(bin / "brimlook-scan").string(), "fetch", "--api", api.url("/graphql"), "--db",
                             (scratch / std::string(config::PRICE_DATABASE_FILE)).string()});
         fetch.echo("fetch | ");
         const auto st = fetch.wait_exit(120);

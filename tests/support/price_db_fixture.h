@@ -1,18 +1,35 @@
 #pragma once
 // Shared set-up of the price store tests: a private temporary folder, the
-// small answer used by most cases, and a store filled through a real download.
+// small answer used by most cases, and a store filled through a real download
+// from a loopback server's POST /graphql.
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
+#include <stdexcept>
 #include <string>
 
 #include "files.h"
-#include "price_api_server.h"
+#include "loopback_server.h"
 #include "prices/local_price_db.h"
+
+inline std::string read_text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + path);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+inline void write_text(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+}
 
 inline double now_seconds() {
     return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
@@ -38,10 +55,10 @@ inline const char* const kSmallAnswer = R"({"data":{"items":[
 inline const char* const kEmptyAnswer = R"({"data":{"items":[]}})";
 
 // A store filled by one real download of answer; prints its lines to stdout.
-inline std::unique_ptr<LocalPriceDB> downloaded_store(ApiServer& server, const std::string& db_file,
+inline std::unique_ptr<LocalPriceDB> downloaded_store(LoopbackServer& server, const std::string& db_file,
                                                       const std::string& answer = kSmallAnswer) {
-    server.set_answer({.body = answer});
-    auto db = LocalPriceDB::unloaded(server.url(), db_file, 5.0);
+    server.set_answer("/graphql", {.body = answer});
+    auto db = LocalPriceDB::unloaded(server.url("/graphql"), db_file, 5.0);
     if (!db->update_database()) throw std::runtime_error("set-up download failed");
     return db;
 }
