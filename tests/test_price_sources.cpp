@@ -25,12 +25,12 @@ const char* const kUnavailable = R"({"errors":["GraphQL server unavailable. Try 
 
 const char* const kFiles[] = {"/items", "/items_en", "/traders", "/traders_en"};
 
-struct Run {
+struct Refresh {
     bool ok;
     std::vector<std::string> lines;
 };
 
-Run update(LocalPriceDB& db) {
+Refresh update(LocalPriceDB& db) {
     CaptureStdout();
     const bool ok = db.update_database();
     return {ok, lines_of(GetCapturedStdout())};
@@ -72,7 +72,7 @@ TEST(PriceSources, FilesGiveTheMergedListWhileTheGraphqlApiIsDown) {
     graphql_down(server);
     ScratchDir dir;
     auto db = files_store(server, dir.file("price_database.json"));
-    const Run run = update(*db);
+    const Refresh run = update(*db);
     ASSERT_TRUE(run.ok);
     EXPECT_EQ(run.lines, (std::vector<std::string>{"[INFO] Loading items from Tarkov API...",
                                                    "[SUCCESS] 4099 items loaded and saved!"}));
@@ -112,7 +112,7 @@ TEST(PriceSources, RefreshesAskWhetherTheFilesChanged) {
     const double first = db->last_update();
     const std::string first_cache = read_file(cache);
 
-    const Run unchanged = update(*db);
+    const Refresh unchanged = update(*db);
     ASSERT_TRUE(unchanged.ok);
     EXPECT_TRUE(has_line_starting(unchanged.lines, "[SUCCESS] 4099 items loaded and saved!"));
     for (const char* f : kFiles) {
@@ -176,7 +176,7 @@ TEST(PriceSources, GraphqlIsTriedWhenTheFilesFail) {
     server.set_answer("/graphql", {.body = kSmallAnswer});
     ScratchDir dir;
     auto db = files_store(server, dir.file("price_database.json"));
-    const Run run = update(*db);
+    const Refresh run = update(*db);
     ASSERT_TRUE(run.ok);
     ASSERT_EQ(run.lines.size(), 3u);
     EXPECT_EQ(run.lines[1].rfind("[WARNING] The price files failed (regular/items: 404", 0), 0u) << run.lines[1];
@@ -243,7 +243,7 @@ TEST(PriceSources, BadAnswersLeaveTheOldListAlone) {
         if (c.answer.status != 200 || c.answer.endless) server.set_answer(c.path, c.answer);
         if (c.spoil) server.set_file(c.path, c.spoil(read_file(kBase + c.path)));
         if (c.fault.bad_gzip || c.fault.cut) server.set_fault(c.path, c.fault);
-        const Run run = update(*db);
+        const Refresh run = update(*db);
         EXPECT_FALSE(run.ok);
         ASSERT_EQ(run.lines.size(), 3u);
         EXPECT_EQ(run.lines[1].rfind(std::string("[WARNING] The price files failed (") + c.message, 0), 0u)
@@ -262,7 +262,7 @@ TEST(PriceSources, NotModifiedWithoutACopyToKeepIsAFailure) {
     graphql_down(server);
     ScratchDir dir;
     auto db = files_store(server, dir.file("price_database.json"));
-    const Run run = update(*db);
+    const Refresh run = update(*db);
     EXPECT_FALSE(run.ok);
     EXPECT_TRUE(has_line_starting(run.lines, "[WARNING] The price files failed (regular/items: 304"));
     EXPECT_TRUE(has_line_starting(run.lines, "[ERROR] Error during API update: "));
