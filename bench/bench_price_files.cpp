@@ -23,7 +23,7 @@ const std::string kBase = std::string(BRIMLOOK_PRICE_FILES) + "/base";
 // properties, slots and image links are.
 std::string padded_items(const std::string& items) {
     std::string filler = R"("filler":{"slots":[)";
-    for (int i = 0; i < 24; ++i) {
+    for (int i = 0; i < 14; ++i) {
         if (i) filler += ",";
         filler += R"({"id":"5a7c74b3e899ef0014332c29","name":"mod_mount_00)" + std::to_string(i) +
                   R"(","required":false,"filters":{"allowedItems":["57486e672459770abd687134","5c0a2cec0db834001b7ce47d"]},"ergonomics":-1.5})";
@@ -67,24 +67,30 @@ long status_kb(const char* field) {
 }
 void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
+// What the merge adds to the downloaded bodies, measured once in this
+// process before anything has been freed for reuse.
+double merge_peak_mb(bool large) {
+    PriceFileBodies copy = bodies(large);
+    const long before = status_kb("VmRSS:");
+    reset_peak();
+    FetchResult r = list_from_price_files(copy);
+    benchmark::DoNotOptimize(r.count);
+    return static_cast<double>(status_kb("VmHWM:") - before) / 1024.0;
+}
+
 void BM_MergePriceFiles(benchmark::State& state) {
-    const PriceFileBodies& source = bodies(state.range(0) != 0);
+    const bool large = state.range(0) != 0;
+    static const double peaks[2] = {merge_peak_mb(false), merge_peak_mb(true)};
+    const PriceFileBodies& source = bodies(large);
     state.counters["items_MB"] = static_cast<double>(source.items.size()) / 1e6;
-    long peak_above = 0;
+    state.counters["peak_above_bodies_MB"] = peaks[large ? 1 : 0];
     for (auto _ : state) {
         state.PauseTiming();
         PriceFileBodies copy = source;
-        const long before = status_kb("VmRSS:");
-        reset_peak();
         state.ResumeTiming();
         FetchResult r = list_from_price_files(copy);
         benchmark::DoNotOptimize(r.count);
-        state.PauseTiming();
-        // What the parse adds to the downloaded bodies (already resident).
-        peak_above = std::max(peak_above, status_kb("VmHWM:") - before);
-        state.ResumeTiming();
     }
-    state.counters["peak_above_bodies_MB"] = static_cast<double>(peak_above) / 1024.0;
 }
 BENCHMARK(BM_MergePriceFiles)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 

@@ -2,10 +2,9 @@
 // traders with theirs, fetched together and merged into the records the store
 // keeps. The items file is large (about 17 MB live) and mostly what the store
 // never shows, so it is read as a stream of events that keeps only the
-// members a record needs.
-#if defined(__SSE2__) && !defined(RAPIDJSON_SSE2) && !defined(RAPIDJSON_SSE42)
-#define RAPIDJSON_SSE2
-#endif
+// members a record needs. The files are written without whitespace, so the
+// parse here has nothing to gain from the 16-byte scans (which would need a
+// padded copy of 17 MB).
 
 #include <array>
 #include <cstdint>
@@ -28,9 +27,9 @@ using rapidjson::Value;
 
 namespace {
 
-// Every body parsed here is padded so the 16-byte scans stay inside it; the
-// parse ends at the first zero byte.
-void pad(std::string& body) { body.append(64, '\0'); }
+// A flag of their own keeps these parses apart from the padded ones
+// (json_text.cpp), whose 16-byte scans may read past an unpadded end.
+constexpr unsigned kFlags = rapidjson::kParseInsituFlag | rapidjson::kParseNanAndInfFlag;
 
 struct Failure : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -84,13 +83,12 @@ void parse_error(const char* file, const rapidjson::ParseResult& result) {
 }
 
 Names read_names(std::string& body, const char* file) {
-    pad(body);
     Names names;
     names.reserve(1 << 14);
     NamesReader handler(names);
     rapidjson::Reader reader;
     rapidjson::InsituStringStream in(body.data());
-    if (const auto r = reader.Parse<rapidjson::kParseInsituFlag>(in, handler); r.IsError()) {
+    if (const auto r = reader.Parse<kFlags>(in, handler); r.IsError()) {
         if (handler.depth > kMaxJsonDepth) throw Failure(std::string(file) + ": nested too deep");
         parse_error(file, r);
     }
@@ -106,7 +104,8 @@ std::string_view translated(const Names& names, std::string_view key) {
 // Trader id -> the trader's name in the names file (the key itself where the
 // file lacks it).
 std::unordered_map<std::string, std::string> read_traders(std::string& body, const Names& names) {
-    pad(body);
+    // Small: parsed whole, padded for the scans.
+    body.append(64, '\0');
     rapidjson::Document doc;
     if (const auto r = parse_in_place(doc, body.data()); r.IsError()) parse_error("traders", r);
     const auto data = doc.IsObject() ? doc.FindMember("data") : doc.MemberEnd();
@@ -530,11 +529,10 @@ FetchResult list_from_price_files(PriceFileBodies& bodies) {
     result.kind = FetchResult::Kind::list;
     result.snapshot = std::make_shared<PriceSnapshot>();
     PriceSnapshot& snap = *result.snapshot;
-    pad(bodies.items);
     ItemsReader handler(snap, names, traders);
     rapidjson::Reader reader;
     rapidjson::InsituStringStream in(bodies.items.data());
-    if (const auto r = reader.Parse<rapidjson::kParseInsituFlag>(in, handler); r.IsError()) {
+    if (const auto r = reader.Parse<kFlags>(in, handler); r.IsError()) {
         if (!handler.error.empty()) throw Failure("items: " + handler.error);
         parse_error("items", r);
     }
