@@ -40,7 +40,7 @@ void put(std::ostream& out, const char* label, const std::optional<T>& v) {
 
 std::string describe(const ItemValue& v) {
     std::ostringstream out;
-    put(out, "slots", v.slots);
+    put(out, "slots", v.slot_count);
     put(out, ", fee", v.flea_fee);
     put(out, ", net", v.flea_net);
     out << ", best " << (v.best_sale ? v.best_sale->where + " " + std::to_string(v.best_sale->price) : "-");

@@ -12,6 +12,40 @@ struct TraderPrice {
     bool operator==(const TraderPrice&) const = default;
 };
 
+// Where an item sells best and for how much.
+struct Sale {
+    std::string where;  // a trader's name, or "Flea Market"
+    long long price = 0;  // roubles
+
+    bool operator==(const Sale&) const = default;
+};
+
+// What an item is worth to the player. Each field is none where the record
+// holds nothing to compute it from.
+struct ItemValue {
+    std::optional<int> slot_count;  // grid cells; a gun's assembled size (not "slots": a Qt keyword)
+    std::optional<long long> flea_fee;  // listing one at lastLowPrice
+    std::optional<long long> flea_net;  // lastLowPrice less the fee; may be below 0
+    // The higher of a flea net above 0 and the best trader's priceRUB; a
+    // trader wins a tie, being paid at once.
+    std::optional<Sale> best_sale;
+    std::optional<long long> per_slot;  // best_sale / slots, rounded down
+    std::optional<double> trend_48h;  // changeLast48hPercent
+
+    bool operator==(const ItemValue&) const = default;
+};
+
+// How many of an item the tasks and the hideout's stations ask for.
+struct ItemNeeds {
+    long long quests = 0;  // hand-overs the tasks require
+    long long quests_fir = 0;  // of quests, those that must be found in raid
+    long long kappa = 0;  // of quests, those in tasks the Kappa container needs
+    long long hideout = 0;  // every station level's requirements together
+    long long hideout_fir = 0;  // of hideout, those that must be found in raid
+
+    bool operator==(const ItemNeeds&) const = default;
+};
+
 struct PriceInfo {
     std::string name;
     std::string short_name;
@@ -19,5 +53,9 @@ struct PriceInfo {
     std::optional<double> flea_price;  // nullopt: null in the record
     std::vector<TraderPrice> trader_prices;
     bool pve = false;  // from the PvE list: the tooltip marks it
+    std::optional<ItemValue> value;  // none without a record to value
+    // None when the tasks and hideout files are not at hand; all zero when
+    // nothing needs the item.
+    std::optional<ItemNeeds> needs;
     bool operator==(const PriceInfo&) const = default;
 };

@@ -7,16 +7,7 @@
 #include <unordered_map>
 
 #include "base/game_mode.h"
-
-struct ItemNeeds {
-    long long quests = 0;  // hand-overs the tasks require
-    long long quests_fir = 0;  // of quests, those that must be found in raid
-    long long kappa = 0;  // of quests, those in tasks the Kappa container needs
-    long long hideout = 0;  // every station level's requirements together
-    long long hideout_fir = 0;  // of hideout, those that must be found in raid
-
-    bool operator==(const ItemNeeds&) const = default;
-};
+#include "base/price_info.h"
 
 // The files as downloaded; they are copied, not changed.
 struct NeedsFiles {

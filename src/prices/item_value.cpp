@@ -99,9 +99,9 @@ ItemValue item_value(const rapidjson::Value& record, const FleaRates& rates, int
     // A gun's own size is its bare receiver's; the name read off the screen
     // is the assembled gun's.
     if (properties && properties->IsObject()) {
-        v.slots = cells(number(*properties, "defaultWidth"), number(*properties, "defaultHeight"));
+        v.slot_count = cells(number(*properties, "defaultWidth"), number(*properties, "defaultHeight"));
     }
-    if (!v.slots) v.slots = cells(width, height);
+    if (!v.slot_count) v.slot_count = cells(width, height);
 
     const auto last_low = as_price(last);
     if (last_low && base && flea_allowed) {
@@ -112,7 +112,7 @@ ItemValue item_value(const rapidjson::Value& record, const FleaRates& rates, int
     if (sell) v.best_sale = best_trader(*sell);
     if (v.flea_net && *v.flea_net > 0 && (!v.best_sale || *v.flea_net > v.best_sale->price))
         v.best_sale = Sale{kFleaMarketName, *v.flea_net};
-    if (v.best_sale && v.slots) v.per_slot = v.best_sale->price / *v.slots;
+    if (v.best_sale && v.slot_count) v.per_slot = v.best_sale->price / *v.slot_count;
     return v;
 }
 

@@ -8,32 +8,12 @@
 
 #include <rapidjson/document.h>
 
+#include "base/price_info.h"
 #include "prices/flea_fee.h"
 
 // The name of the flea market's entry in a record's sellFor, skipped there
 // (the flea counts by its net), and best_sale's where for the flea.
 inline constexpr const char* kFleaMarketName = "Flea Market";
-
-struct Sale {
-    std::string where;  // a trader's name, or kFleaMarketName
-    long long price = 0;  // roubles
-
-    bool operator==(const Sale&) const = default;
-};
-
-// Each field is none where the record holds nothing to compute it from.
-struct ItemValue {
-    std::optional<int> slots;  // grid cells; a gun's assembled size
-    std::optional<long long> flea_fee;  // listing one at lastLowPrice
-    std::optional<long long> flea_net;  // lastLowPrice less the fee; may be below 0
-    // The higher of a flea net above 0 and the best trader's priceRUB; a
-    // trader wins a tie, being paid at once.
-    std::optional<Sale> best_sale;
-    std::optional<long long> per_slot;  // best_sale / slots, rounded down
-    std::optional<double> trend_48h;  // changeLast48hPercent
-
-    bool operator==(const ItemValue&) const = default;
-};
 
 // One record as the store builds it (price_files_source.cpp). The levels are
 // the player's hideout's, for the fee.

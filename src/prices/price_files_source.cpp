@@ -265,6 +265,7 @@ public:
 
     std::string error;
     bool saw_items = false;
+    std::optional<FleaRates> rates;  // data.fleaMarket's, when the file has it
 
     bool Null() { return scalar(Number{}, std::nullopt, true); }
     bool Bool(bool) { return scalar(Number{}, std::nullopt, false); }
@@ -301,7 +302,7 @@ public:
     bool EndArray(SizeType) { return end(); }
 
 private:
-    enum class At { root, data, items, item, types, offers, offer, properties };
+    enum class At { root, data, items, item, types, offers, offer, properties, flea };
 
     At top() const { return stack_.back(); }
 
@@ -334,6 +335,11 @@ private:
                     if (!object) return fail("data.items is not an object");
                     saw_items = true;
                     stack_.push_back(At::items);
+                    return true;
+                }
+                if (key_ == "fleaMarket" && object) {
+                    rates = FleaRates{};
+                    stack_.push_back(At::flea);
                     return true;
                 }
                 break;
@@ -414,6 +420,13 @@ private:
             case At::properties:
                 if (key_ == "defaultWidth") item_.default_width = number;
                 if (key_ == "defaultHeight") item_.default_height = number;
+                return true;
+            case At::flea:
+                // A rate that is not a usable number keeps the usual one.
+                if (number.is_number() && number.value() >= 0) {
+                    if (key_ == "sellOfferFeeRate") rates->offer = number.value();
+                    if (key_ == "sellRequirementFeeRate") rates->requirement = number.value();
+                }
                 return true;
             default:
                 return true;
@@ -540,6 +553,7 @@ FetchResult list_from_price_files(PriceFileBodies& bodies) {
     snap.index_list(snap.doc);
     snap.derive_keys();
     result.count = snap.doc.Size();
+    result.rates = handler.rates;
     return result;
 }
 

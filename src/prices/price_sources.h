@@ -5,11 +5,13 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "base/game_mode.h"
 #include "base/http_client.h"
 #include "prices/cache_file.h"
+#include "prices/flea_fee.h"
 #include "prices/item_index.h"
 
 struct FetchContext {
@@ -34,6 +36,8 @@ struct FetchResult {
     std::size_t count = 0;  // items in the answer
     // For the side file; empty files from a source without validators.
     SourceValidators validators;
+    // The fee rates of the items file; none from a source without them.
+    std::optional<FleaRates> rates;
 };
 
 class PriceSource {
