@@ -108,10 +108,13 @@ int main() {
     const auto cells = e2e::parse_layout(stash.out_lines());
     e2e::XDriver x(xvfb ? xvfb->display() : "");
 
+    // No network, and a settings folder of its own: the player's file could
+    // name another mode, whose list is not there.
     const e2e::Process::Env no_network = {{"https_proxy", "http://127.0.0.1:9"},
                                           {"http_proxy", "http://127.0.0.1:9"},
                                           {"HTTPS_PROXY", "http://127.0.0.1:9"},
-                                          {"no_proxy", ""}};
+                                          {"no_proxy", ""},
+                                          {"XDG_CONFIG_HOME", (dir / "config").string()}};
     std::vector<double> startups;
     for (int run = 0; run < 3; ++run) {
         const auto t0 = Clock::now();

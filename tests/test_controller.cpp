@@ -5,7 +5,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -13,12 +18,16 @@
 #include "app/main.h"
 #include "controller_doubles.h"
 
+// Read as PvP and PvE in failure messages.
+void PrintTo(GameMode mode, std::ostream* out) { *out << game_mode_label(mode); }
+
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
 
 namespace {
 
 const char* const startup_lines =
+    "[INFO] Game mode: PvP\n"
     "[INFO] Initializing local price database...\n"
     "#make_price_db\n"
     "#start_auto_update\n"
@@ -50,7 +59,8 @@ platform::KeyEvent named(const std::string& n) { return {n, ""}; }
 platform::KeyEvent text(const std::string& t) { return {std::nullopt, t}; }
 
 struct Rig {
-    explicit Rig(bool with_gui) {
+    explicit Rig(bool with_gui, PlayerSettings settings = {}) {
+        d.settings = std::move(settings);
         if (with_gui) gui = std::make_unique<FakeWindow>();
         controller = std::make_unique<Brimlook>(gui.get(), d.parts());
         if (gui) gui->set_scanner(controller.get());
@@ -82,6 +92,27 @@ TEST(Construction, MakesPartsInOrderAndPrintsStartupLines) {
         ASSERT_EQ(d.recognizer->store, d.store);
         EXPECT_TRUE(d.recognizer->store->names_item("Bolts"));
         EXPECT_FALSE(d.recognizer->store->names_item("Blots"));
+    }
+}
+
+// The saved mode is told before the store is made, and the store is made for it.
+TEST(Construction, StartsInTheSavedGameMode) {
+    for (const GameMode mode : {GameMode::regular, GameMode::pve}) {
+        SCOPED_TRACE(game_mode_label(mode));
+        Doubles d;
+        d.settings.game_mode = mode;
+        d.settings.api_url = "http://127.0.0.1:9/graphql";
+        CaptureStdout();
+        FakeWindow gui;
+        Brimlook controller(&gui, d.parts());
+        const std::string out = GetCapturedStdout();
+        EXPECT_EQ(out.substr(0, out.find("#make_price_db")), "[INFO] Game mode: " + std::string(game_mode_label(mode)) +
+                                                                 "\n[INFO] Initializing local price database...\n");
+        ASSERT_TRUE(d.store_settings);
+        EXPECT_EQ(*d.store_settings, d.settings);
+        EXPECT_EQ(controller.game_mode(), mode);
+        EXPECT_TRUE(d.store->switches().empty()) << "made for the mode: nothing to switch";
+        EXPECT_TRUE(d.saved.empty()) << "nothing changed, nothing saved";
     }
 }
 
@@ -327,4 +358,95 @@ TEST(Entry, BannerWarningAndWiringInOrder) {
                                      "#tooltip.destroy\n#end_process(0)\n";
         EXPECT_EQ(out.substr(0, expected.size()), expected);
     }
+}
+
+// The window's mode choice: saved and told at once on the calling (UI)
+// thread, while the store switches on another, however long it takes.
+TEST(GameModeSwitch, SavesAtOnceAndTheStoreFollowsInOrderOnAnotherThread) {
+    const std::optional<std::string> api = "http://127.0.0.1:9/graphql";
+    Rig rig(true, {GameMode::regular, std::nullopt, api});
+    std::mutex m;
+    std::condition_variable cv;
+    bool held = true;
+    std::atomic<int> entered{0};
+    rig.d.store->during_switch = [&](GameMode) {
+        ++entered;
+        std::unique_lock<std::mutex> lock(m);
+        // Bounded, so a switch made on the caller's thread fails the test
+        // instead of hanging it.
+        cv.wait_for(lock, std::chrono::seconds(10), [&] { return !held; });
+    };
+    const auto hold = [&](bool on) {
+        {
+            std::lock_guard<std::mutex> lock(m);
+            held = on;
+        }
+        cv.notify_all();
+    };
+    const auto switched = [&] {
+        std::vector<GameMode> modes;
+        for (const auto& sw : rig.d.store->switches()) {
+            modes.push_back(sw.mode);
+            EXPECT_NE(sw.thread, std::this_thread::get_id());
+        }
+        return modes;
+    };
+    using M = std::vector<GameMode>;
+    const GameMode pvp = GameMode::regular, pve = GameMode::pve;
+
+    CaptureStdout();
+    rig.controller->set_game_mode(pve);
+    ASSERT_TRUE(eventually([&] { return entered == 1; }));
+    // The store is still busy with PvE: the next choices wait, and of those
+    // only the last reaches it.
+    rig.controller->set_game_mode(pvp);
+    rig.controller->set_game_mode(pve);
+    rig.controller->set_game_mode(pvp);
+    rig.controller->set_game_mode(pvp);  // no change: nothing happens
+    EXPECT_EQ(rig.controller->game_mode(), pvp);
+    EXPECT_EQ(GetCapturedStdout(),
+              "[INFO] Game mode: PvE\n[INFO] Game mode: PvP\n[INFO] Game mode: PvE\n[INFO] Game mode: PvP\n");
+    M saved;
+    for (const PlayerSettings& s : rig.d.saved) {
+        saved.push_back(s.game_mode);
+        EXPECT_EQ(s.api_url, api) << "a save keeps the other settings";
+    }
+    EXPECT_EQ(saved, (M{pve, pvp, pve, pvp}));
+    hold(false);
+    ASSERT_TRUE(eventually([&] { return rig.d.store->switches().size() == 2; }));
+    EXPECT_EQ(switched(), (M{pve, pvp}));
+
+    // Back and forth while the store is busy ends where it was going: the
+    // store is not asked for the mode it already has.
+    hold(true);
+    rig.controller->set_game_mode(pve);
+    ASSERT_TRUE(eventually([&] { return entered == 3; }));
+    rig.controller->set_game_mode(pvp);
+    rig.controller->set_game_mode(pve);
+    hold(false);
+    ASSERT_TRUE(eventually([&] { return rig.d.store->game_mode() == pve; }));
+    // A moment for the loop to pass over the waiting PvE (nothing tells when
+    // it has; the result is the same without it, only a fault shows less).
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    rig.controller->set_game_mode(pvp);  // after it: the switches are done in order
+    ASSERT_TRUE(eventually([&] { return rig.d.store->switches().size() >= 4 && rig.d.store->game_mode() == pvp; }));
+    EXPECT_EQ(switched(), (M{pve, pvp, pve, pvp}));
+}
+
+// A controller ended while the store is inside a switch waits for it rather
+// than leave a thread in a destroyed store.
+TEST(GameModeSwitch, EndingWhileTheStoreSwitchesWaitsForIt) {
+    auto rig = std::make_unique<Rig>(true);
+    std::atomic<bool> entered{false}, left{false};
+    rig->d.store->during_switch = [&](GameMode) {
+        entered = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        left = true;
+    };
+    CaptureStdout();
+    rig->controller->set_game_mode(GameMode::pve);
+    ASSERT_TRUE(eventually([&] { return entered.load(); }));
+    rig->controller.reset();
+    GetCapturedStdout();
+    EXPECT_TRUE(left);
 }

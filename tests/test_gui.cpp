@@ -1,5 +1,6 @@
 // The control window and its dialogs on a real X server, driven through
-// small doubles of the controller, its recognizer and its tooltip.
+// small doubles of the controller, its recognizer and its tooltip; its game
+// mode choice also through the real controller to the settings file.
 
 #include <atomic>
 #include <cstdlib>
@@ -12,7 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
@@ -20,12 +23,18 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
 
+#include "app/main.h"
+#include "app/settings.h"
 #include "base/config.h"
+#include "console_lines.h"
+#include "controller_doubles.h"
+#include "files.h"
 #include "qt_test_main.h"
 #include "reading/scan_area.h"
 #include "ui/gui.h"
@@ -84,8 +93,12 @@ public:
         scale = s;
         return *calibration();
     }
+    GameMode game_mode() const override { return mode; }
+    void set_game_mode(GameMode m) override { chosen.push_back(mode = m); }
 
     ControlWindow* gui = nullptr;
+    GameMode mode = GameMode::regular;
+    std::vector<GameMode> chosen;
     bool running = false;
     int toggles = 0;
     double scale = 1.0;
@@ -406,6 +419,94 @@ TEST_F(GuiTest, UpdatePromptOpensTheDownloadPageOnYesOnly) {
                 [&] { std::thread([this] { gui.show_update_notification("1.0.6"); }).join(); });
     ASSERT_EQ(browser.opened.size(), 1u);
     EXPECT_EQ(browser.opened[0], QUrl(QString::fromUtf8(config::DOWNLOAD_PAGE_URL.data())));
+}
+
+// Picks an entry of the choice as a player may: click the list open, point
+// at the entry, press Return. (Qt's open list takes no release that QTest
+// makes up, so the pick itself is the key.)
+void pick(QComboBox* choice, const QString& text) {
+    const int row = choice->findText(text);
+    ASSERT_GE(row, 0) << text.toStdString();
+    QTest::mouseClick(choice, Qt::LeftButton);
+    QAbstractItemView* list = choice->view();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->isVisible(); }, 5000)) << "the list did not open";
+    const QPoint item = list->visualRect(list->model()->index(row, 0)).center();
+    QMouseEvent point(QEvent::MouseMove, QPointF(item), QPointF(list->viewport()->mapToGlobal(item)), Qt::NoButton,
+                      Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &point);
+    ASSERT_EQ(list->currentIndex().row(), row);
+    QTest::keyClick(list, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !list->isVisible(); }, 5000)) << "the list stayed open";
+}
+
+TEST_F(GuiTest, ModeChoiceShowsTheControllersModeAndTellsItThePlayersPick) {
+    QComboBox* choice = gui.mode_choice();
+    ASSERT_NE(choice, nullptr);
+    EXPECT_EQ(choice->count(), 2);
+    EXPECT_EQ(choice->currentText(), "PvP");
+
+    pick(choice, "PvE");
+    EXPECT_EQ(scanner.chosen, std::vector<GameMode>{GameMode::pve});
+    EXPECT_EQ(choice->currentText(), "PvE");
+    EXPECT_EQ(gui.shown_game_mode(), GameMode::pve);
+    save_shot(gui.root(), "control_pve.png");
+
+    // Showing the controller's mode is no pick of the player's.
+    scanner.mode = GameMode::regular;
+    std::thread([this] { gui.set_scanner(&scanner); }).join();
+    drain();
+    EXPECT_EQ(choice->currentText(), "PvP");
+    EXPECT_EQ(scanner.chosen.size(), 1u);
+
+    // The keyboard picks too.
+    choice->setFocus();
+    QTest::keyClick(choice, Qt::Key_Down);
+    EXPECT_EQ(scanner.chosen, (std::vector<GameMode>{GameMode::pve, GameMode::pve}));
+    EXPECT_EQ(choice->currentText(), "PvE");
+}
+
+// The real controller between the window and the settings file: the saved
+// mode is shown at start, a pick is saved, and the next start reads it back.
+TEST(GuiGameMode, PickReachesTheControllerWhichSavesItForTheNextStart) {
+    std::filesystem::create_directories(std::filesystem::path(player_settings_file()).parent_path());
+    write_file(player_settings_file(), "[General]\ngame_mode=pve\n");
+    Doubles d;
+    BrimlookParts parts = d.parts();
+    parts.load_settings = load_player_settings;
+    parts.save_settings = [](const PlayerSettings& s) { save_player_settings(s); };
+
+    testing::internal::CaptureStdout();
+    ScannerGUI gui;
+    auto controller = std::make_unique<Brimlook>(&gui, std::move(parts));
+    gui.set_scanner(controller.get());
+    gui.root()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(gui.root()));
+    drain();
+    EXPECT_EQ(gui.mode_choice()->currentText(), "PvE");
+    ASSERT_TRUE(d.store_settings);
+    EXPECT_EQ(d.store_settings->game_mode, GameMode::pve);
+
+    pick(gui.mode_choice(), "PvP");
+    EXPECT_EQ(controller->game_mode(), GameMode::regular);
+    EXPECT_EQ(load_player_settings().game_mode, GameMode::regular);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d.store->game_mode() == GameMode::regular; }, 5000));
+    pick(gui.mode_choice(), "PvE");
+    EXPECT_EQ(load_player_settings().game_mode, GameMode::pve);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d.store->game_mode() == GameMode::pve; }, 5000));
+
+    const auto switches = d.store->switches();
+    ASSERT_EQ(switches.size(), 2u);
+    EXPECT_EQ(switches[0].mode, GameMode::regular);
+    EXPECT_EQ(switches[1].mode, GameMode::pve);
+    gui.set_scanner(nullptr);
+    controller.reset();  // the store goes with it
+    const std::vector<std::string> lines = lines_of(testing::internal::GetCapturedStdout());
+    std::vector<std::string> mode_lines;
+    for (const auto& line : lines)
+        if (line.rfind("[INFO] Game mode: ", 0) == 0) mode_lines.push_back(line);
+    EXPECT_EQ(mode_lines,
+              (std::vector<std::string>{"[INFO] Game mode: PvE", "[INFO] Game mode: PvP", "[INFO] Game mode: PvE"}));
+    EXPECT_FALSE(has_line_starting(lines, "[WARNING]"));
 }
 
 TEST(GuiLifetime, ClosingTheWindowEndsRun) {

@@ -217,6 +217,45 @@ TEST_F(TooltipTest, RealItemWithThreeTradersLooksRight) {
     EXPECT_TRUE(window->grab().save(BRIMLOOK_BUILD_DIR "/screenshots/tooltip.png"));
 }
 
+// PvE prices carry a small mark on the name's row; PvP's show none, and
+// every other row is the same either way, also in a window that showed the
+// other kind before.
+TEST_F(TooltipTest, PveMarkBesideTheNameOnly) {
+    PriceInfo gamma = real_item("5857a8bc2459772bad15db29");
+    show(gamma, 600, 400);
+    const std::vector<std::string> pvp_rows = rows_of(tip);
+    const int pvp_height = tip.tooltip()->height();
+    for (const bool pve : {true, false, true}) {
+        SCOPED_TRACE(pve ? "PvE" : "PvP");
+        gamma.pve = pve;
+        show(gamma, 600, 400);
+        std::vector<std::string> expected = pvp_rows;
+        if (pve) expected.front() += "|PvE";
+        EXPECT_EQ(rows_of(tip), expected);
+        QWidget* frame = tip.frame();
+        auto* mark = frame->findChild<QLabel*>("mode_mark");
+        if (!pve) {
+            EXPECT_EQ(mark, nullptr);
+            EXPECT_EQ(tip.tooltip()->height(), pvp_height);
+            continue;
+        }
+        ASSERT_NE(mark, nullptr);
+        auto* name = frame->findChild<QLabel*>("name");
+        EXPECT_LT(mark->font().pointSize(), name->font().pointSize());
+        EXPECT_EQ(text_colour(frame, "mode_mark"), rgb(config::HIGHLIGHT_COLOR));
+        // Right of the name, on its line, inside the window, which it does not make taller.
+        EXPECT_GE(mark->geometry().left(),
+                  name->geometry().left() + name->fontMetrics().horizontalAdvance(name->text()));
+        EXPECT_GE(mark->geometry().center().y(), name->geometry().top());
+        EXPECT_LE(mark->geometry().center().y(), name->geometry().bottom());
+        EXPECT_LE(mark->geometry().right(), frame->width() - 1 - 3);
+        EXPECT_EQ(tip.tooltip()->height(), pvp_height);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(tip.tooltip()));
+        QDir().mkpath(BRIMLOOK_BUILD_DIR "/screenshots");
+        EXPECT_TRUE(tip.tooltip()->grab().save(BRIMLOOK_BUILD_DIR "/screenshots/tooltip_pve.png"));
+    }
+}
+
 TEST_F(TooltipTest, WindowIsFramelessOnTopWithoutFocusAndReused) {
     show({"A", "", 10, 10, {}});
     QWidget* window = tip.tooltip();

@@ -26,8 +26,9 @@ std::string quoted(const std::string& word) {
     return q;
 }
 
+// Runs in dir, where the default cache files are.
 ScanResult scan(const ScratchDir& dir, const std::vector<std::string>& args) {
-    std::string command = quoted(BRIMLOOK_BUILD_DIR "/brimlook-scan");
+    std::string command = "cd " + quoted(dir.path().string()) + " && " + quoted(BRIMLOOK_BUILD_DIR "/brimlook-scan");
     for (const auto& a : args) command.append(" ").append(quoted(a));
     const std::string out = dir.file("stdout.txt"), err = dir.file("stderr.txt");
     command.append(" >").append(quoted(out)).append(" 2>").append(quoted(err)).append(" </dev/null");
@@ -92,6 +93,14 @@ TEST(PriceDbScan, BadUsageAndBadFiles) {
         {"lookup", "a", "--db", dir.file("cut.json")},
         {"lookup", "a", "--db", dir.file("list.json")},
         {"fetch", "extra"},
+        {"lookup", "a", "--mode", "banana"},
+        {"lookup", "a", "--mode", ""},
+        {"lookup", "a", "--mode"},
+        {"lookup", "a", "--files", "http://127.0.0.1:9"},  // lookup has no sources
+        {"lookup", "a", "--api", "http://127.0.0.1:9"},
+        {"fetch", "--mode", "pvx"},
+        {"fetch", "--mode"},
+        {"fetch", "--files"},
     };
     for (const auto& args : bad) {
         const ScanResult run = scan(dir, args);
@@ -100,4 +109,35 @@ TEST(PriceDbScan, BadUsageAndBadFiles) {
         ASSERT_FALSE(run.err.empty()) << args.back();
         EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
     }
+}
+
+// Without --db each mode has its own cache file in the working folder: fetch
+// writes it, lookup reads it, and the other mode's file is untouched.
+TEST(PriceDbScan, ModeChoosesTheCacheFile) {
+    ApiServer server;
+    server.set_answer({.body = kSmallAnswer});
+    ScratchDir dir;
+    const std::string found = R"("item":{"id":"fmk","name":"Field med kit","shortName":"FMK"})";
+
+    const ScanResult pve = scan(dir, {"fetch", "--mode", "pve", "--api", server.url()});
+    ASSERT_EQ(pve.status, 0) << pve.err;
+    EXPECT_TRUE(std::filesystem::exists(dir / "price_database_pve.json"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "price_database.json"));
+
+    const ScanResult in_pve = scan(dir, {"lookup", "Field Med Kit", "--mode", "PvE"});
+    EXPECT_EQ(in_pve.status, 0) << in_pve.err;
+    EXPECT_NE(in_pve.out.find(found), std::string::npos) << in_pve.out;
+    const ScanResult in_pvp = scan(dir, {"lookup", "Field Med Kit"});
+    EXPECT_EQ(in_pvp.status, 2) << "no PvP cache yet";
+    EXPECT_NE(in_pvp.err.find("price_database.json"), std::string::npos) << in_pvp.err;
+
+    const std::string pve_file = read_text(dir.file("price_database_pve.json"));
+    const ScanResult pvp = scan(dir, {"fetch", "--mode", "pvp", "--api", server.url()});
+    ASSERT_EQ(pvp.status, 0) << pvp.err;
+    EXPECT_TRUE(std::filesystem::exists(dir / "price_database.json"));
+    EXPECT_EQ(read_text(dir.file("price_database_pve.json")), pve_file);
+    const ScanResult regular = scan(dir, {"lookup", "Field Med Kit", "--mode", "regular"});
+    EXPECT_EQ(regular.status, 0) << regular.err;
+    EXPECT_NE(regular.out.find(found), std::string::npos) << regular.out;
+    EXPECT_EQ(server.requests(), 2);
 }

@@ -89,7 +89,8 @@ protected:
         cells_ = e2e::parse_layout(stash_->out_lines());
     }
 
-    void start_brimlook() {
+    // extra: more environment, over the test's own.
+    void start_brimlook(const e2e::Process::Env& extra = {}) {
         cv::Mat before;
         if (e2e::under_wine()) {
             // The stash is drawn a little after its layout is told: wait till it stands still.
@@ -102,7 +103,11 @@ protected:
                 if (still) break;
             }
         }
-        brimlook_ = std::make_unique<e2e::Process>(e2e::program(kBin, "brimlook"), dir_.path(), kNoNetwork);
+        // The player's own settings file stays out of the test's way.
+        e2e::Process::Env env = kNoNetwork;
+        env.emplace_back("XDG_CONFIG_HOME", config_home().string());
+        env.insert(env.end(), extra.begin(), extra.end());
+        brimlook_ = std::make_unique<e2e::Process>(e2e::program(kBin, "brimlook"), dir_.path(), env);
         ASSERT_TRUE(brimlook_->wait_for_line("[INFO] Hotkeys active", 90)) << dump();
         std::this_thread::sleep_for(300ms);
         if (e2e::under_wine()) {
@@ -163,6 +168,8 @@ protected:
         }
         return out;
     }
+
+    fs::path config_home() const { return dir_ / "config"; }
 
     std::string dump() const {
         std::string s = "--- brimlook stdout:\n";
@@ -332,6 +339,21 @@ TEST_F(WholeProgram, NoCacheAndNoNetworkStillScansAndExits) {
         EXPECT_EQ(brimlook_->out_lines()[i].rfind("✓ ", 0), std::string::npos) << brimlook_->out_lines()[i];
     EXPECT_FALSE(price_tooltip());
 
+    end_with_f10();
+}
+
+// The player's settings file steers the real program: the mode it names is
+// told at start, and the addresses it names are where the prices come from.
+TEST_F(WholeProgram, SettingsFileChoosesTheModeAndThePriceServers) {
+    if (e2e::under_wine()) GTEST_SKIP() << "Wine keeps the settings file in its own profile";
+    e2e::PriceApi api(read_file(fs::path(BRIMLOOK_TEST_DATA) / "api-answer.json"));
+    fs::create_directories(config_home() / "Brimlook");
+    write_file(config_home() / "Brimlook" / "brimlook.ini",
+               "[General]\ngame_mode=pve\nfiles_url=http://127.0.0.1:9\napi_url=" + api.url() + "\n");
+    start_brimlook({{"no_proxy", "127.0.0.1"}});  // loopback only, not past the closed proxy
+    EXPECT_TRUE(brimlook_->wait_for_line("[INFO] Game mode: PvE", 1)) << dump();
+    EXPECT_FALSE(brimlook_->wait_for_line("[WARNING] Settings file", 0)) << dump();
+    EXPECT_GE(api.requests(), 1) << "the list did not come from the settings' server\n" << dump();
     end_with_f10();
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "base/config.h"
+#include "base/game_mode.h"
 #include "platform/platform.h"
 #include "scan_commands.h"
 
@@ -14,13 +15,22 @@ const char* const kFetchProgram = "brimlook-scan-fetch";
 const std::string kHelp =
     "usage: brimlook-scan COMMAND ...\n"
     "\n"
-    "  lookup TEXT [--db FILE]         look TEXT up in the cache file (default ./" +
-    std::string(config::PRICE_DATABASE_FILE) +
-    ")\n"
-    "  fetch [--api URL] [--db FILE]   download the price list once and write the cache file\n"
-    "  read [--db FILE] IMAGE X Y      read the item name at (X, Y) of a screenshot\n"
-    "  read [--db FILE] --list FILE    the same for every \"IMAGE X Y\" line of FILE\n"
+    "  lookup TEXT [--mode MODE] [--db FILE]\n"
+    "      look TEXT up in the mode's cache file\n"
+    "  fetch [--mode MODE] [--files BASE_URL] [--api URL] [--db FILE]\n"
+    "      download the mode's price list once and write its cache file; --files and\n"
+    "      --api name the sources to try (the price files first, then the GraphQL\n"
+    "      request), and without either both usual ones are tried\n"
+    "  read [--db FILE] IMAGE X Y\n"
+    "      read the item name at (X, Y) of a screenshot\n"
+    "  read [--db FILE] --list FILE\n"
+    "      the same for every \"IMAGE X Y\" line of FILE\n"
     "\n"
+    "MODE is the game mode: regular (PvP, the default) or pve. Without --db the\n"
+    "cache file is ./" +
+    std::string(config::PRICE_DATABASE_FILE) + ", for pve ./" +
+    mode_db_file(config::PRICE_DATABASE_FILE, GameMode::pve) +
+    ".\n"
     "Results are JSON lines on standard output; everything else goes to standard error.\n"
     "Exit status: 0 success, 1 failure, 2 bad usage or an unreadable file.\n";
 

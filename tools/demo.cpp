@@ -87,12 +87,15 @@ int main(int argc, char** argv) {
     const auto cells = e2e::parse_layout(stash.out_lines());
 
     std::printf("demo: starting brimlook in %s\n", scratch.c_str());
-    // The demo's program talks to nobody: its requests go to a closed loopback port.
+    // The demo's program talks to nobody: its requests go to a closed loopback
+    // port. Its settings folder is the scratch folder's, so the player's own
+    // file (another game mode, say) does not change the demo.
     e2e::Process brimlook({(bin / "brimlook").string()}, scratch,
                           {{"https_proxy", "http://127.0.0.1:9"},
                            {"http_proxy", "http://127.0.0.1:9"},
                            {"HTTPS_PROXY", "http://127.0.0.1:9"},
-                           {"no_proxy", ""}});
+                           {"no_proxy", ""},
+                           {"XDG_CONFIG_HOME", (scratch / "config").string()}});
     brimlook.echo("");
     if (!brimlook.wait_for_line("[INFO] Hotkeys active", 60)) return fail("brimlook did not start");
 

@@ -9,19 +9,26 @@
 #include <string>
 #include <vector>
 
+#include "base/game_mode.h"
+
 struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
 using Args = std::vector<std::string>;  // the words after the subcommand
 
-// The options of lookup and fetch; --api only where allow_api.
+// The options of lookup and fetch; --files and --api only where
+// allow_sources. An unknown --mode is a usage error.
 struct ScanOptions {
     std::vector<std::string> positional;
+    GameMode mode = GameMode::regular;
     std::optional<std::string> db;
+    std::optional<std::string> files;
     std::optional<std::string> api;
+    // --db, or the mode's cache file in the working folder.
+    std::string db_file() const;
 };
-ScanOptions parse_scan_options(const Args& args, const char* command, bool allow_api);
+ScanOptions parse_scan_options(const Args& args, const char* command, bool allow_sources);
 
 int scan_lookup(const Args& args);
 int scan_fetch(const Args& args);

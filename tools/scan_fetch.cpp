@@ -1,12 +1,21 @@
-// brimlook-scan fetch: the price list downloaded once into the cache file.
+// brimlook-scan fetch: the price list of one game mode downloaded once into
+// its cache file.
 #include "base/config.h"
 #include "prices/local_price_db.h"
 #include "scan_commands.h"
 
 int scan_fetch(const Args& args) {
     const ScanOptions o = parse_scan_options(args, "fetch", true);
-    if (!o.positional.empty()) throw UsageError("fetch: usage: brimlook-scan fetch [--api URL] [--db FILE]");
-    auto db = LocalPriceDB::unloaded(o.api.value_or(std::string(config::TARKOV_API_URL)),
-                                     o.db.value_or(std::string(config::PRICE_DATABASE_FILE)));
+    if (!o.positional.empty())
+        throw UsageError(
+            "fetch: usage: brimlook-scan fetch [--mode regular|pve] [--files BASE_URL] [--api URL] [--db FILE]");
+    // Sources named on the command line are the only ones tried, so that a
+    // fetch from a test server never reaches out to the real one.
+    PriceSources sources = PriceSources::defaults(o.mode);
+    if (o.files || o.api) {
+        sources.files_url = o.files.value_or("");
+        sources.api_url = o.api.value_or("");
+    }
+    auto db = LocalPriceDB::unloaded(std::move(sources), o.db_file());
     return db->update_database() ? 0 : 1;
 }

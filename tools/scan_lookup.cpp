@@ -2,16 +2,16 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "base/config.h"
 #include "prices/local_price_db.h"
 #include "scan_commands.h"
 #include "scan_json.h"
 
 int scan_lookup(const Args& args) {
     const ScanOptions o = parse_scan_options(args, "lookup", false);
-    if (o.positional.size() != 1) throw UsageError("lookup: usage: brimlook-scan lookup TEXT [--db FILE]");
+    if (o.positional.size() != 1)
+        throw UsageError("lookup: usage: brimlook-scan lookup TEXT [--mode regular|pve] [--db FILE]");
     const std::string& text = o.positional.front();
-    const std::string path = o.db.value_or(std::string(config::PRICE_DATABASE_FILE));
+    const std::string path = o.db_file();
 
     std::unique_ptr<LocalPriceDB> db;
     try {

@@ -1,7 +1,10 @@
 // The options of the store's commands.
+#include "base/config.h"
 #include "scan_commands.h"
 
-ScanOptions parse_scan_options(const Args& args, const char* command, bool allow_api) {
+std::string ScanOptions::db_file() const { return db.value_or(mode_db_file(config::PRICE_DATABASE_FILE, mode)); }
+
+ScanOptions parse_scan_options(const Args& args, const char* command, bool allow_sources) {
     ScanOptions o;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -11,7 +14,14 @@ ScanOptions parse_scan_options(const Args& args, const char* command, bool allow
         };
         if (a == "--db") {
             o.db = value();
-        } else if (allow_api && a == "--api") {
+        } else if (a == "--mode") {
+            const std::string text = value();
+            const std::optional<GameMode> mode = parse_game_mode(text);
+            if (!mode) throw UsageError(std::string(command) + ": unknown mode '" + text + "' (regular or pve)");
+            o.mode = *mode;
+        } else if (allow_sources && a == "--files") {
+            o.files = value();
+        } else if (allow_sources && a == "--api") {
             o.api = value();
         } else if (a.size() > 2 && a.rfind("--", 0) == 0) {
             throw UsageError(std::string(command) + ": unknown option " + a);

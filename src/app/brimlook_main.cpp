@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "app/main.h"
+#include "app/settings.h"
 #include "app/update_checker.h"
 #include "platform/platform.h"
 #include "prices/local_price_db.h"
@@ -20,8 +21,12 @@ int main(int argc, char** argv) {
     static std::unique_ptr<platform::Screen> screen = platform::make_system_screen();
 
     BrimlookParts parts;
-    parts.make_price_db = [](int update_interval) {
-        return std::make_unique<LocalPriceDB>(std::string(config::TARKOV_API_URL), update_interval);
+    parts.load_settings = load_player_settings;
+    parts.make_price_db = [](const PlayerSettings& settings, int update_interval) {
+        PriceSources sources = PriceSources::defaults(settings.game_mode);
+        if (settings.files_url) sources.files_url = *settings.files_url;
+        if (settings.api_url) sources.api_url = *settings.api_url;
+        return std::make_unique<LocalPriceDB>(std::move(sources), update_interval);
     };
     parts.make_recognizer = [](PriceLookup& price_db) {
         return std::make_unique<ItemRecognizerV5>(

@@ -66,8 +66,12 @@ std::string key_name(const platform::KeyEvent& key) {
 Brimlook::Brimlook(ControlWindow* gui_window, BrimlookParts the_parts) : parts(std::move(the_parts)), gui(gui_window) {
     running = false;
 
+    settings = parts.load_settings();
+    store_mode = settings.game_mode;
+
+    console::line("[INFO] Game mode: " + std::string(game_mode_label(settings.game_mode)));
     console::line("[INFO] Initializing local price database...");
-    price_db = parts.make_price_db(config::PRICE_UPDATE_INTERVAL);
+    price_db = parts.make_price_db(settings, config::PRICE_UPDATE_INTERVAL);
     price_db->start_auto_update();
 
     console::line("[INFO] Initializing OCR...");
@@ -94,6 +98,12 @@ Brimlook::~Brimlook() {
     keyboard_listener.reset();
     running = false;
     if (update_checker) update_checker->stop();
+    {
+        std::lock_guard<std::mutex> guard(mode_mutex);
+        mode_loop_done = true;
+    }
+    mode_wanted.notify_all();
+    if (mode_thread.joinable()) mode_thread.join();  // it may be inside the store
     std::thread loop;
     {
         std::lock_guard<std::mutex> guard(loop_mutex);
@@ -244,6 +254,58 @@ Calibration Brimlook::detect_screen_resolution() {
 Calibration Brimlook::set_game_scale(double scale) {
     if (recognizer) recognizer->set_game_scale(scale);
     return calibration().value_or(Calibration{});
+}
+
+GameMode Brimlook::game_mode() const {
+    std::lock_guard<std::mutex> guard(settings_mutex);
+    return settings.game_mode;
+}
+
+void Brimlook::set_game_mode(GameMode mode) {
+    PlayerSettings changed;
+    {
+        std::lock_guard<std::mutex> guard(settings_mutex);
+        if (settings.game_mode == mode) return;
+        settings.game_mode = mode;
+        changed = settings;
+    }
+    try {
+        parts.save_settings(changed);
+    } catch (const std::exception& e) {
+        // The switch goes on; only the next start forgets it.
+        console::line(std::string("[WARNING] Settings not saved: ") + e.what());
+    }
+    console::line("[INFO] Game mode: " + std::string(game_mode_label(mode)));
+    {
+        std::lock_guard<std::mutex> guard(mode_mutex);
+        if (mode_loop_done) return;
+        pending_mode = mode;
+        if (!mode_thread.joinable()) mode_thread = std::thread([this] { _mode_loop(); });
+    }
+    mode_wanted.notify_all();
+}
+
+void Brimlook::_mode_loop() {
+    std::unique_lock<std::mutex> guard(mode_mutex);
+    while (true) {
+        mode_wanted.wait(guard, [this] { return mode_loop_done || pending_mode.has_value(); });
+        if (mode_loop_done) return;
+        const GameMode mode = *pending_mode;
+        pending_mode.reset();
+        // Back and forth while the store was busy: it already has this one.
+        if (mode == store_mode) continue;
+        store_mode = mode;
+        guard.unlock();
+        try {
+            price_db->set_game_mode(mode);
+        } catch (const std::exception& e) {
+            console::line(std::string("[ERROR] Switching the prices to ") + std::string(game_mode_label(mode)) +
+                          " failed: " + e.what());
+        } catch (...) {
+            console::line("[ERROR] Switching the prices to " + std::string(game_mode_label(mode)) + " failed");
+        }
+        guard.lock();
+    }
 }
 
 void Brimlook::_shutdown() {

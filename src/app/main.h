@@ -4,6 +4,7 @@
 // entry beside it.
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -12,6 +13,7 @@
 #include <thread>
 #include <utility>
 
+#include "app/settings.h"
 #include "app/update_checker.h"
 #include "platform/platform.h"
 #include "prices/price_lookup.h"
@@ -40,8 +42,14 @@ std::shared_ptr<Clock> make_steady_clock();
 // tooltip and update checker have no default; the rest default to the real
 // system parts.
 struct BrimlookParts {
+    // The player's settings: read once as the controller starts (after the
+    // banner, so a warning about the file comes with the start-up lines), and
+    // saved on each change the player makes.
+    std::function<PlayerSettings()> load_settings = load_player_settings;
+    std::function<void(const PlayerSettings&)> save_settings = [](const PlayerSettings& s) { save_player_settings(s); };
+    // The store for the settings' game mode and price sources;
     // update_interval: seconds between price refreshes.
-    std::function<std::unique_ptr<PriceLookup>(int update_interval)> make_price_db;
+    std::function<std::unique_ptr<PriceLookup>(const PlayerSettings& settings, int update_interval)> make_price_db;
     // Receives the store so the recognizer can be given its name check.
     std::function<std::unique_ptr<Recognizer>(PriceLookup& price_db)> make_recognizer;
     // master: the control window's root, or null for a tooltip with its own root.
@@ -87,6 +95,11 @@ public:
     Calibration detect_screen_resolution() override;
     Calibration set_game_scale(double scale) override;
 
+    // The mode choice: saved and told on the console at once; the store
+    // switches on a thread of its own, in the order chosen.
+    GameMode game_mode() const override;
+    void set_game_mode(GameMode mode) override;
+
     bool is_running() const { return running.load(); }
     // Tests drive recognition_loop on their own thread.
     void set_running(bool value) { running.store(value); }
@@ -106,6 +119,8 @@ private:
     void _hover_pass(const char*& stage);
     bool _loop_should_continue();
     void _run_event_loop_with_interrupt();
+    // Hands the chosen modes to the store, the latest only when several wait.
+    void _mode_loop();
 
     BrimlookParts parts;
     std::atomic<bool> running{false};
@@ -114,6 +129,16 @@ private:
     std::unique_ptr<Recognizer> recognizer;
     std::unique_ptr<Tooltip> tooltip;
     std::unique_ptr<UpdateCheckerControl> update_checker;
+
+    mutable std::mutex settings_mutex;
+    PlayerSettings settings;
+
+    std::mutex mode_mutex;  // guards the four fields below
+    std::condition_variable mode_wanted;
+    std::optional<GameMode> pending_mode;
+    GameMode store_mode = GameMode::regular;  // the last mode handed to the store
+    bool mode_loop_done = false;
+    std::thread mode_thread;  // started by the first switch
 
     mutable std::mutex lock;  // guards the three pointer fields
     int mouse_x = 0;

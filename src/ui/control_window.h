@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "base/game_mode.h"
+
 class QWidget;
 
 // What the calibration dialog shows and changes.
@@ -29,6 +31,10 @@ public:
     virtual std::optional<Calibration> calibration() const = 0;
     virtual Calibration detect_screen_resolution() = 0;
     virtual Calibration set_game_scale(double scale) = 0;
+    // The economy whose prices are shown, as the player chose it.
+    virtual GameMode game_mode() const = 0;
+    // The player's choice: kept, and returns at once; the prices follow.
+    virtual void set_game_mode(GameMode mode) = 0;
 };
 
 // The control window as the controller and the update checker use it.
@@ -37,6 +43,7 @@ class ControlWindow {
 public:
     virtual ~ControlWindow() = default;
     virtual QWidget* root() = 0;  // may be null (tests)
+    // Links the window to its controller, and shows the controller's game mode.
     virtual void set_scanner(ScannerControl* scanner) = 0;
     // Shows the running or idle state; the controller calls these as
     // scanning starts and stops.

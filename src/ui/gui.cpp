@@ -1,7 +1,9 @@
 #include "ui/gui.h"
 
 #include <cstdio>
+#include <iterator>
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDoubleValidator>
@@ -18,6 +20,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QThread>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -120,6 +123,20 @@ QString first_characters(const std::string& text, int count) {
 
 QString two_decimals(double v) { return QString::number(v, 'f', 2); }
 
+// The mode choice's entries, in this order.
+constexpr GameMode kModes[] = {GameMode::regular, GameMode::pve};
+
+int mode_index(GameMode mode) {
+    for (int i = 0; i < static_cast<int>(std::size(kModes)); ++i)
+        if (kModes[i] == mode) return i;
+    return 0;
+}
+
+QString mode_label(GameMode mode) {
+    const std::string_view label = game_mode_label(mode);
+    return QString::fromUtf8(label.data(), static_cast<int>(label.size()));
+}
+
 // Runs a dialog made on the heap; returns false when it was destroyed while
 // open (its parent went away), so the caller must not touch it any more.
 template <class Dialog>
@@ -200,6 +217,7 @@ ScannerGUI::ScannerGUI(ScannerControl* scanner) : scanner_(scanner) {
     root_->setAttribute(Qt::WA_DeleteOnClose);  // closing destroys it and ends run()
     set_background(root_, bg_dark);
     build_layout();
+    if (scanner) _show_game_mode(scanner->game_mode());
 }
 
 ScannerGUI::~ScannerGUI() {
@@ -274,6 +292,28 @@ void ScannerGUI::build_layout() {
     items_value_->setObjectName("items_value");
     last_value_->setObjectName("last_value");
     ocr_value_->setObjectName("ocr_value");
+
+    QLabel* mode_label_text = make_label("Game Mode:", segoe(9), text_secondary, Qt::AlignLeft);
+    mode_label_text->setContentsMargins(0, 4, 0, 2);
+    mode_choice_ = new QComboBox;
+    mode_choice_->setObjectName("mode_choice");
+    mode_choice_->setFont(segoe(9, true));
+    mode_choice_->setCursor(Qt::PointingHandCursor);
+    mode_choice_->setToolTip("Which prices to show: the PvP or the PvE economy");
+    for (const GameMode mode : kModes) mode_choice_->addItem(mode_label(mode));
+    mode_choice_->setStyleSheet(
+        QString("QComboBox { background-color: %1; color: %2; border: 1px solid %3; padding: 1px 4px 1px 8px; }"
+                "QComboBox:hover, QComboBox:focus { border-color: %4; }"
+                "QComboBox QAbstractItemView { background-color: %5; color: %2; border: 1px solid %3;"
+                " selection-background-color: %4; selection-color: %2; outline: none; }")
+            .arg(bg_dark, text_primary, idle_grey, accent, bg_card));
+    // activated comes from the player alone; showing the controller's mode sets
+    // the index without it.
+    QObject::connect(mode_choice_, &QComboBox::activated, ui_, [this](int index) {
+        if (index >= 0 && index < static_cast<int>(std::size(kModes))) choose_game_mode(kModes[index]);
+    });
+    grid->addWidget(mode_label_text, 3, 0);
+    grid->addWidget(mode_choice_, 3, 1, Qt::AlignRight | Qt::AlignVCenter);
     status_box->addLayout(grid);
     add_padded(main, status_card, 20, 10, 10);
 
@@ -345,6 +385,30 @@ void ScannerGUI::toggle_scanner() {
         return;
     }
     _show_running(!is_running_);
+}
+
+void ScannerGUI::set_scanner(ScannerControl* scanner) {
+    scanner_.store(scanner);
+    if (!scanner) return;
+    queue([this] {
+        if (ScannerControl* now = scanner_.load()) _show_game_mode(now->game_mode());
+    });
+}
+
+void ScannerGUI::choose_game_mode(GameMode mode) {
+    if (ScannerControl* scanner = scanner_.load()) {
+        scanner->set_game_mode(mode);
+        _show_game_mode(scanner->game_mode());
+        return;
+    }
+    _show_game_mode(mode);
+}
+
+void ScannerGUI::_show_game_mode(GameMode mode) {
+    if (!root_) return;
+    game_mode_ = mode;
+    const QSignalBlocker quiet(mode_choice_);
+    mode_choice_->setCurrentIndex(mode_index(mode));
 }
 
 void ScannerGUI::start_scanner() {

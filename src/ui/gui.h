@@ -1,6 +1,6 @@
 #pragma once
-// The control window: status, counters, the start/stop button, the hotkey
-// legend, and the calibration and update dialogs. Its event loop is the
+// The control window: status, counters, the game-mode choice, the start/stop
+// button, the hotkey legend, and the calibration and update dialogs. Its event loop is the
 // program's UI thread; calls from other threads are queued there in order.
 
 #include <atomic>
@@ -11,6 +11,7 @@
 
 #include "ui/control_window.h"
 
+class QComboBox;
 class QLabel;
 class QObject;
 class QPushButton;
@@ -25,7 +26,7 @@ public:
     ScannerGUI& operator=(const ScannerGUI&) = delete;
 
     QWidget* root() override { return root_; }
-    void set_scanner(ScannerControl* scanner) override { scanner_.store(scanner); }
+    void set_scanner(ScannerControl* scanner) override;
     void start_scanner() override;
     void stop_scanner() override;
     void show_calibration_dialog() override;
@@ -38,6 +39,9 @@ public:
     // The button's action (UI thread): asks the controller, which answers
     // with start_scanner or stop_scanner; without one the window switches itself.
     void toggle_scanner();
+    // The mode choice's action (UI thread): tells the controller, then shows
+    // the mode it keeps; without one the window keeps the choice itself.
+    void choose_game_mode(GameMode mode);
 
     // For inspection on the UI thread.
     bool is_running() const { return is_running_; }
@@ -48,6 +52,8 @@ public:
     QLabel* last_value() const { return last_value_; }
     QLabel* ocr_value() const { return ocr_value_; }
     QPushButton* toggle_button() const { return toggle_button_; }
+    QComboBox* mode_choice() const { return mode_choice_; }
+    GameMode shown_game_mode() const { return game_mode_; }
     QColor status_color() const;
 
     // Palette.
@@ -65,6 +71,7 @@ private:
     void build_layout();
     void _show_running(bool running);
     void _update_ocr_scale_internal();
+    void _show_game_mode(GameMode mode);
     void _calibration_steps();
     void _update_steps(const std::string& new_version);
     void set_button_colour(const char* background);
@@ -78,6 +85,7 @@ private:
     bool is_running_ = false;
     int items_scanned_ = 0;
     std::string last_item_ = "None";
+    GameMode game_mode_ = GameMode::regular;
 
     QWidget* status_dot_ = nullptr;
     QLabel* status_label_ = nullptr;
@@ -85,4 +93,5 @@ private:
     QLabel* last_value_ = nullptr;
     QLabel* ocr_value_ = nullptr;
     QPushButton* toggle_button_ = nullptr;
+    QComboBox* mode_choice_ = nullptr;
 };

@@ -18,6 +18,7 @@
 #include <QWidget>
 
 #include "base/config.h"
+#include "base/game_mode.h"
 
 namespace {
 
@@ -222,7 +223,20 @@ void PriceTooltip::_show_price_info_internal(const PriceInfo& info, int x, int y
 
     QLabel* name_label = make_label(name, title_font, config::HIGHLIGHT_COLOR, "name");
     name_label->setContentsMargins(5, 3, 5, 3);
-    rows_->addWidget(name_label);
+    if (info.pve) {
+        // PvE prices differ from PvP's: a quiet mark says whose these are.
+        auto* row = new QHBoxLayout;
+        row->setContentsMargins(0, 0, 5, 0);
+        row->setSpacing(0);
+        row->addWidget(name_label);
+        row->addWidget(make_label(std::string(game_mode_label(GameMode::pve)), arial(7, true), config::HIGHLIGHT_COLOR,
+                                  "mode_mark"),
+                       0, Qt::AlignVCenter);
+        row->addStretch(1);
+        rows_->addLayout(row);
+    } else {
+        rows_->addWidget(name_label);
+    }
 
     if (!info.short_name.empty() && info.short_name != name) {
         QLabel* short_label = make_label("(" + info.short_name + ")", small_font, config::TEXT_COLOR, "short_name");

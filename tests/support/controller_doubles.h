@@ -80,7 +80,9 @@ private:
 
 class FakeStore : public PriceLookup {
 public:
-    explicit FakeStore(std::set<std::string> known) : known_(std::move(known)) { mark("make_price_db"); }
+    FakeStore(std::set<std::string> known, GameMode mode) : known_(std::move(known)), mode_(mode) {
+        mark("make_price_db");
+    }
     void start_auto_update() override { mark("start_auto_update"); }
     ItemRecord search_item(const std::string& name) const override {
         if (!known_.count(name)) return nullptr;
@@ -98,8 +100,36 @@ public:
     }
     bool names_item(const std::string& text) const override { return known_.count(text) > 0; }
 
+    GameMode game_mode() const override {
+        std::lock_guard<std::mutex> g(m_);
+        return mode_;
+    }
+    // Records the switch and its thread; during_switch stands for the
+    // download a real store may wait for.
+    void set_game_mode(GameMode mode) override {
+        {
+            std::lock_guard<std::mutex> g(m_);
+            switches_.push_back({mode, std::this_thread::get_id()});
+        }
+        if (during_switch) during_switch(mode);
+        std::lock_guard<std::mutex> g(m_);
+        mode_ = mode;
+    }
+    struct Switch {
+        GameMode mode;
+        std::thread::id thread;
+    };
+    std::vector<Switch> switches() const {
+        std::lock_guard<std::mutex> g(m_);
+        return switches_;
+    }
+    std::function<void(GameMode)> during_switch;  // set before the first switch
+
 private:
     std::set<std::string> known_;
+    mutable std::mutex m_;
+    GameMode mode_;
+    std::vector<Switch> switches_;
 };
 
 class FakeRecognizer : public Recognizer {
@@ -275,12 +305,19 @@ struct Doubles {
     platform::KeyCallback on_key;
     std::vector<int> ended;
     int price_update_interval = 0;
+    // What load_settings gives, what the store was made for, what was saved.
+    PlayerSettings settings;
+    std::optional<PlayerSettings> store_settings;
+    std::vector<PlayerSettings> saved;
 
     BrimlookParts parts() {
         BrimlookParts p;
-        p.make_price_db = [this](int update_interval) {
+        p.load_settings = [this] { return settings; };
+        p.save_settings = [this](const PlayerSettings& s) { saved.push_back(s); };
+        p.make_price_db = [this](const PlayerSettings& chosen, int update_interval) {
             price_update_interval = update_interval;
-            auto s = std::make_unique<FakeStore>(known_items);
+            store_settings = chosen;
+            auto s = std::make_unique<FakeStore>(known_items, chosen.game_mode);
             store = s.get();
             return s;
         };

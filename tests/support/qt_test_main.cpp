@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 
+#include "files.h"
 #include "xvfb.h"
 
 int run_qt_tests(int argc, char** argv) {
@@ -14,6 +15,10 @@ int run_qt_tests(int argc, char** argv) {
         xvfb = std::make_unique<XvfbServer>();
         xvfb->export_display();
     }
+    // Before anything reads settings (Qt keeps the folder it first found):
+    // the player's own settings file stays out of reach.
+    ScratchDir config;
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config.path().string()));
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -1,0 +1,170 @@
+// The player's settings file in a scratch configuration folder: kept across
+// a restart, and a damaged file, an unreadable one or a value not understood
+// costs one warning line and the defaults, never the start.
+#include <filesystem>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QSettings>
+
+#include "app/settings.h"
+#include "console_lines.h"
+#include "files.h"
+
+namespace fs = std::filesystem;
+using testing::internal::CaptureStdout;
+using testing::internal::GetCapturedStdout;
+
+// Read as {mode, files, api} in failure messages.
+void PrintTo(const PlayerSettings& s, std::ostream* out) {
+    *out << "{" << game_mode_name(s.game_mode) << ", files " << s.files_url.value_or("-") << ", api "
+         << s.api_url.value_or("-") << "}";
+}
+
+namespace {
+
+ScratchDir* config_home = nullptr;
+
+class SettingsFile : public ::testing::Test {
+protected:
+    void SetUp() override { fs::remove_all(folder()); }
+    static fs::path folder() { return config_home->path() / "Brimlook"; }
+    static fs::path file() { return folder() / "brimlook.ini"; }
+    static void write(const std::string& text) {
+        fs::create_directories(folder());
+        write_file(file(), text);
+    }
+    // Loads, with the console lines it printed.
+    static PlayerSettings load(std::vector<std::string>& lines) {
+        CaptureStdout();
+        PlayerSettings settings = load_player_settings();
+        lines = lines_of(GetCapturedStdout());
+        return settings;
+    }
+    static std::string warning_start() { return "[WARNING] Settings file " + player_settings_file() + ": "; }
+};
+
+TEST_F(SettingsFile, KeptAcrossARestartInTheUsersConfigFolder) {
+    EXPECT_EQ(fs::path(player_settings_file()), file());
+    std::vector<std::string> lines;
+    EXPECT_EQ(load(lines), PlayerSettings{});
+    EXPECT_TRUE(lines.empty()) << "no file yet is no fault: " << lines.front();
+
+    const PlayerSettings cases[] = {
+        {GameMode::pve, "http://127.0.0.1:8080/files", "https://127.0.0.1:8443/graphql"},
+        {GameMode::regular, std::nullopt, "http://127.0.0.1:9/graphql"},
+        {},  // the overrides of before are gone
+    };
+    for (const PlayerSettings& saved : cases) {
+        SCOPED_TRACE(testing::PrintToString(saved));
+        CaptureStdout();
+        EXPECT_TRUE(save_player_settings(saved));
+        EXPECT_EQ(GetCapturedStdout(), "");
+        EXPECT_EQ(load(lines), saved);
+        EXPECT_TRUE(lines.empty()) << lines.front();
+    }
+    EXPECT_NE(read_file(file()).find("game_mode=regular"), std::string::npos) << read_file(file());
+}
+
+TEST_F(SettingsFile, KeysOfALaterVersionSurviveASave) {
+    write("[General]\ngame_mode=pve\nlanguage=de\n\n[hideout]\nworkbench=3\n");
+    EXPECT_TRUE(save_player_settings({GameMode::regular, std::nullopt, std::nullopt}));
+    const QSettings kept(QString::fromStdString(file().string()), QSettings::IniFormat);
+    EXPECT_EQ(kept.value("game_mode").toString(), "regular");
+    EXPECT_EQ(kept.value("language").toString(), "de");
+    EXPECT_EQ(kept.value("hideout/workbench").toString(), "3");
+}
+
+// Each of these names PvE, which the defaults must win over.
+TEST_F(SettingsFile, DamagedOrUnreadableFileGivesOneWarningAndTheDefaults) {
+    const struct {
+        const char* what;
+        std::string text;  // empty: a folder where the file should be
+        const char* problem;
+    } cases[] = {
+        {"an open section", "[General\ngame_mode=pve\n", "damaged"},
+        {"zero bytes from a crash", std::string("game_mode=pve\n\0\0\0\0", 18), "damaged (not text)"},
+        {"not UTF-8", "game_mode=pve\n\xff\xfe\x80 junk=\xc3\n", "damaged (not UTF-8 text)"},
+        {"a line without '='", "[General]\ngame_mode pve\napi_url=http://127.0.0.1:9\n", "damaged (line 2"},
+        {"a folder in its place", "", "cannot be read"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(folder());
+        if (c.text.empty())
+            fs::create_directories(file());
+        else
+            write(c.text);
+        std::vector<std::string> lines;
+        EXPECT_EQ(load(lines), PlayerSettings{});
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].rfind(warning_start(), 0), 0u) << lines[0];
+        EXPECT_NE(lines[0].find(c.problem), std::string::npos) << lines[0];
+        EXPECT_NE(lines[0].find("using the defaults"), std::string::npos) << lines[0];
+    }
+}
+
+// A value not understood falls back alone; the good ones beside it stay.
+TEST_F(SettingsFile, ValueNotUnderstoodWarnsAndFallsBackAlone) {
+    const std::string api = "http://127.0.0.1:9/graphql";
+    const struct {
+        std::string text;
+        PlayerSettings expected;
+        std::vector<std::string> warned;  // the keys and values named, one line each
+    } cases[] = {
+        {"game_mode=banana\napi_url=" + api + "\n", {GameMode::regular, std::nullopt, api}, {"game_mode 'banana'"}},
+        {"game_mode=\n", {}, {"game_mode ''"}},
+        {"game_mode=pve\nfiles_url=ftp://127.0.0.1/\n",
+         {GameMode::pve, std::nullopt, std::nullopt},
+         {"files_url 'ftp://127.0.0.1/'"}},
+        {"game_mode=pve,regular\napi_url=127.0.0.1:9\n", {}, {"game_mode 'pve,regular'", "api_url '127.0.0.1:9'"}},
+        {"game_mode=@Variant(\\0\\0\\0\\x7f)\n", {}, {"game_mode '(not text)'"}},
+        // Understood: any case, spaces, quotes, "pvp", an empty address (the usual one).
+        {"[General]\ngame_mode = \"PvE\"\nfiles_url=\napi_url=HTTPS://127.0.0.1/graphql\n",
+         {GameMode::pve, std::nullopt, "HTTPS://127.0.0.1/graphql"},
+         {}},
+        {"; a comment\n# another\ngame_mode=pvp\n", {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        write(c.text);
+        std::vector<std::string> lines;
+        EXPECT_EQ(load(lines), c.expected);
+        ASSERT_EQ(lines.size(), c.warned.size());
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            EXPECT_EQ(lines[i].rfind(warning_start() + c.warned[i] + " is not understood", 0), 0u) << lines[i];
+            EXPECT_NE(lines[i].find("using the default"), std::string::npos) << lines[i];
+        }
+    }
+}
+
+TEST_F(SettingsFile, SaveThatCannotWriteWarnsAndReturnsFalse) {
+    fs::create_directories(config_home->path());
+    write_file(folder(), "a file where the folder should be");
+    CaptureStdout();
+    EXPECT_FALSE(save_player_settings({GameMode::pve, std::nullopt, std::nullopt}));
+    const std::vector<std::string> lines = lines_of(GetCapturedStdout());
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], warning_start() + "cannot be written; the change lasts until the program ends");
+    fs::remove(folder());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Before the first settings are opened: Qt keeps the folder it first found.
+    ScratchDir home;
+    config_home = &home;
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(home.path().string()));
+#ifdef _WIN32
+    // Windows has no XDG_CONFIG_HOME: the user's folder is redirected instead.
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(home.path().string()));
+#endif
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
