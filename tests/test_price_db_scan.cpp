@@ -114,12 +114,12 @@ TEST(PriceDbScan, BadUsageAndBadFiles) {
 // Without --db each mode has its own cache file in the working folder: fetch
 // writes it, lookup reads it, and the other mode's file is untouched.
 TEST(PriceDbScan, ModeChoosesTheCacheFile) {
-    ApiServer server;
-    server.set_answer({.body = kSmallAnswer});
+    LoopbackServer server;
+    server.set_answer("/graphql", {.body = kSmallAnswer});
     ScratchDir dir;
     const std::string found = R"("item":{"id":"fmk","name":"Field med kit","shortName":"FMK"})";
 
-    const ScanResult pve = scan(dir, {"fetch", "--mode", "pve", "--api", server.url()});
+    const ScanResult pve = scan(dir, {"fetch", "--mode", "pve", "--api", server.url("/graphql")});
     ASSERT_EQ(pve.status, 0) << pve.err;
     EXPECT_TRUE(std::filesystem::exists(dir / "price_database_pve.json"));
     EXPECT_FALSE(std::filesystem::exists(dir / "price_database.json"));
@@ -132,7 +132,7 @@ TEST(PriceDbScan, ModeChoosesTheCacheFile) {
     EXPECT_NE(in_pvp.err.find("price_database.json"), std::string::npos) << in_pvp.err;
 
     const std::string pve_file = read_text(dir.file("price_database_pve.json"));
-    const ScanResult pvp = scan(dir, {"fetch", "--mode", "pvp", "--api", server.url()});
+    const ScanResult pvp = scan(dir, {"fetch", "--mode", "pvp", "--api", server.url("/graphql")});
     ASSERT_EQ(pvp.status, 0) << pvp.err;
     EXPECT_TRUE(std::filesystem::exists(dir / "price_database.json"));
     EXPECT_EQ(read_text(dir.file("price_database_pve.json")), pve_file);

@@ -343,17 +343,39 @@ TEST_F(WholeProgram, NoCacheAndNoNetworkStillScansAndExits) {
 }
 
 // The player's settings file steers the real program: the mode it names is
-// told at start, and the addresses it names are where the prices come from.
+// told at start, and with no cache the prices come from the price files at
+// the address it names, while the GraphQL API answers as it has since July
+// 2026. A rest on an item then shows its price.
 TEST_F(WholeProgram, SettingsFileChoosesTheModeAndThePriceServers) {
     if (e2e::under_wine()) GTEST_SKIP() << "Wine keeps the settings file in its own profile";
-    e2e::PriceApi api(read_file(fs::path(BRIMLOOK_TEST_DATA) / "api-answer.json"));
+    LoopbackServer server;
+    server.serve_folder(fs::path(BRIMLOOK_PRICE_FILES) / "base");
+    server.set_answer("/graphql", {.status = 503, .body = R"({"errors":["GraphQL server unavailable. Try again later."]})"});
     fs::create_directories(config_home() / "Brimlook");
-    write_file(config_home() / "Brimlook" / "brimlook.ini",
-               "[General]\ngame_mode=pve\nfiles_url=http://127.0.0.1:9\napi_url=" + api.url() + "\n");
+    write_file(config_home() / "Brimlook" / "brimlook.ini", "[General]\ngame_mode=pve\nfiles_url=" + server.base_url() +
+                                                              "\napi_url=" + server.url("/graphql") + "\n");
     start_brimlook({{"no_proxy", "127.0.0.1"}});  // loopback only, not past the closed proxy
     EXPECT_TRUE(brimlook_->wait_for_line("[INFO] Game mode: PvE", 1)) << dump();
+    ASSERT_TRUE(brimlook_->wait_for_line("[SUCCESS] 4099 items loaded and saved!", 30)) << dump();
     EXPECT_FALSE(brimlook_->wait_for_line("[WARNING] Settings file", 0)) << dump();
-    EXPECT_GE(api.requests(), 1) << "the list did not come from the settings' server\n" << dump();
+    EXPECT_EQ(server.requests("/pve/items"), 1);
+    EXPECT_EQ(server.requests("/graphql"), 0);
+    EXPECT_TRUE(fs::exists(dir_ / "price_database_pve.json"));
+    EXPECT_FALSE(fs::exists(dir_ / "price_database.json"));
+
+    x_->tap_key("F9");
+    ASSERT_TRUE(brimlook_->wait_for_line("Brimlook started!", 10)) << dump();
+    bool priced = false;
+    for (const auto& c : picks(4)) {
+        const std::size_t from = brimlook_->out_lines().size();
+        x_->glide_pointer(c.x, c.y);
+        if (brimlook_->wait_for_line("✓ ", 6, from)) {
+            priced = true;
+            break;
+        }
+        x_->glide_pointer(c.x + 30, c.y + 150, 4);
+    }
+    EXPECT_TRUE(priced) << "no rest was priced\n" << dump();
     end_with_f10();
 }
 

@@ -53,9 +53,9 @@ struct PriceInfo {
     std::optional<double> flea_price;  // nullopt: null in the record
     std::vector<TraderPrice> trader_prices;
     bool pve = false;  // from the PvE list: the tooltip marks it
-    std::optional<ItemValue> value;  // none without a record to value
+    std::optional<ItemValue> value{};  // none without a record to value
     // None when the tasks and hideout files are not at hand; all zero when
     // nothing needs the item.
-    std::optional<ItemNeeds> needs;
+    std::optional<ItemNeeds> needs{};
     bool operator==(const PriceInfo&) const = default;
 };
