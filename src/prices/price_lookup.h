@@ -33,4 +33,7 @@ public:
     // when it is missing or due (on the refresh thread when that runs).
     // Waits for a download in progress: call it off the UI thread.
     virtual void set_game_mode(GameMode) {}
+    // The player's hideout, for the flea fee in get_price_info's value:
+    // Intel Center 0-3, Hideout Management 0-51.
+    virtual void set_player_levels(int /*intel_center*/, int /*hideout_management*/) {}
 };
