@@ -15,6 +15,7 @@
 
 #include <rapidjson/filewritestream.h>
 #include <rapidjson/prettywriter.h>
+#include <rapidjson/writer.h>
 
 #include "base/paths.h"
 #include "platform/platform.h"
@@ -178,11 +179,88 @@ bool update_cache_time(const std::string& path, double last_update) {
     return static_cast<bool>(file);
 }
 
-std::string validators_file(const std::string& db_file) {
+namespace {
+
+// "price_database.json" -> "price_database.NAME.json".
+std::string side_file(const std::string& db_file, const char* name) {
     const std::string suffix = ".json";
     if (db_file.size() > suffix.size() && db_file.compare(db_file.size() - suffix.size(), suffix.size(), suffix) == 0)
-        return db_file.substr(0, db_file.size() - suffix.size()) + ".validators.json";
-    return db_file + ".validators.json";
+        return db_file.substr(0, db_file.size() - suffix.size()) + "." + name + ".json";
+    return db_file + "." + name + ".json";
+}
+
+}  // namespace
+
+std::string validators_file(const std::string& db_file) { return side_file(db_file, "validators"); }
+
+std::string extras_file(const std::string& db_file) { return side_file(db_file, "extras"); }
+
+ListExtras read_extras(const std::string& path) {
+    ListExtras extras;
+    try {
+        PriceSnapshot scratch;
+        char* text = read_whole_file(path, scratch);
+        if (parse_in_place(scratch.doc, text).IsError() || !scratch.doc.IsObject()) return {};
+        const auto& doc = scratch.doc;
+        if (const auto m = doc.FindMember("fleaMarket"); m != doc.MemberEnd() && m->value.IsObject()) {
+            const auto offer = m->value.FindMember("sellOfferFeeRate");
+            const auto requirement = m->value.FindMember("sellRequirementFeeRate");
+            if (offer != m->value.MemberEnd() && offer->value.IsNumber() && requirement != m->value.MemberEnd() &&
+                requirement->value.IsNumber())
+                extras.rates = FleaRates{offer->value.GetDouble(), requirement->value.GetDouble()};
+        }
+        if (const auto m = doc.FindMember("needs"); m != doc.MemberEnd() && m->value.IsObject()) {
+            NeedsIndex needs;
+            needs.reserve(m->value.MemberCount());
+            for (const auto& item : m->value.GetObject()) {
+                const auto& n = item.value;
+                if (!n.IsArray() || n.Size() != 5) return {};
+                for (const auto& count : n.GetArray())
+                    if (!count.IsInt64()) return {};
+                needs.emplace(item.name.GetString(),
+                              ItemNeeds{n[0].GetInt64(), n[1].GetInt64(), n[2].GetInt64(), n[3].GetInt64(), n[4].GetInt64()});
+            }
+            extras.needs = std::move(needs);
+        }
+    } catch (const std::exception&) {
+        return {};
+    }
+    return extras;
+}
+
+void write_extras(const std::string& path, const ListExtras& extras) {
+    write_replacing(path, [&](std::FILE* f) {
+        std::vector<char> buffer(1 << 14);
+        rapidjson::FileWriteStream out(f, buffer.data(), buffer.size());
+        rapidjson::Writer<rapidjson::FileWriteStream> writer(out);
+        bool ok = writer.StartObject();
+        if (extras.rates) {
+            ok = ok && writer.Key("fleaMarket") && writer.StartObject();
+            ok = ok && writer.Key("sellOfferFeeRate") && writer.Double(extras.rates->offer);
+            ok = ok && writer.Key("sellRequirementFeeRate") && writer.Double(extras.rates->requirement);
+            ok = ok && writer.EndObject();
+        }
+        if (extras.needs) {
+            // By id, in a stable order, so an unchanged index writes the same bytes.
+            std::vector<const NeedsIndex::value_type*> sorted;
+            sorted.reserve(extras.needs->size());
+            for (const auto& entry : *extras.needs) sorted.push_back(&entry);
+            std::sort(sorted.begin(), sorted.end(), [](auto* a, auto* b) { return a->first < b->first; });
+            ok = ok && writer.Key("needs") && writer.StartObject();
+            for (const auto* entry : sorted) {
+                const ItemNeeds& n = entry->second;
+                ok = ok && writer.Key(entry->first.data(), static_cast<rapidjson::SizeType>(entry->first.size())) &&
+                     writer.StartArray();
+                for (const long long v : {n.quests, n.quests_fir, n.kappa, n.hideout, n.hideout_fir})
+                    ok = ok && writer.Int64(v);
+                ok = ok && writer.EndArray();
+            }
+            ok = ok && writer.EndObject();
+        }
+        ok = ok && writer.EndObject();
+        out.Flush();
+        return ok;
+    });
 }
 
 SourceValidators read_validators(const std::string& path) {

@@ -5,9 +5,12 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "prices/flea_fee.h"
 #include "prices/item_index.h"
+#include "prices/item_needs.h"
 
 // Reads and indexes a cache file. Throws std::runtime_error with a one-line
 // message when it is unreadable or damaged.
@@ -40,3 +43,16 @@ std::string validators_file(const std::string& db_file);
 // downloads everything.
 SourceValidators read_validators(const std::string& path);
 void write_validators(const std::string& path, const SourceValidators& validators);
+
+// What the list's records do not carry: the flea market's fee rates and what
+// quests and the hideout need of each item. Kept in a side file of its own.
+struct ListExtras {
+    std::optional<FleaRates> rates;
+    std::optional<NeedsIndex> needs;  // none: not known
+};
+
+// "price_database.json" -> "price_database.extras.json".
+std::string extras_file(const std::string& db_file);
+// Empty when the file is missing or damaged.
+ListExtras read_extras(const std::string& path);
+void write_extras(const std::string& path, const ListExtras& extras);

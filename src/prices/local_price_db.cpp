@@ -13,6 +13,7 @@
 #include "base/text_normalize.h"
 #include "prices/cache_file.h"
 #include "prices/item_index.h"
+#include "prices/item_value.h"
 
 using rapidjson::Value;
 
@@ -54,7 +55,8 @@ LocalPriceDB::LocalPriceDB(NoLoad, PriceSources sources, int update_interval, do
       timeout_seconds_(timeout_seconds),
       db_base_(std::move(db_file)),
       mode_(sources.mode),
-      snapshot_(std::make_shared<const PriceSnapshot>()) {}
+      snapshot_(std::make_shared<const PriceSnapshot>()),
+      extras_(std::make_shared<const ListExtras>()) {}
 
 LocalPriceDB::~LocalPriceDB() {
     stop_auto_update();
@@ -72,6 +74,7 @@ std::unique_ptr<LocalPriceDB> LocalPriceDB::load_read_only(const std::string& pa
     } catch (const std::exception& e) {
         throw std::runtime_error(path + ": " + e.what());
     }
+    db->_set_extras(std::make_shared<const ListExtras>(read_extras(extras_file(path))));
     return db;
 }
 
@@ -82,6 +85,21 @@ GameMode LocalPriceDB::game_mode() const { return mode_.load(); }
 std::shared_ptr<const PriceSnapshot> LocalPriceDB::_snapshot() const {
     std::lock_guard<std::mutex> lock(snapshot_mutex_);
     return snapshot_;
+}
+
+std::shared_ptr<const ListExtras> LocalPriceDB::_extras() const {
+    std::lock_guard<std::mutex> lock(snapshot_mutex_);
+    return extras_;
+}
+
+void LocalPriceDB::_set_extras(std::shared_ptr<const ListExtras> extras) {
+    std::lock_guard<std::mutex> lock(snapshot_mutex_);
+    extras_ = std::move(extras);
+}
+
+void LocalPriceDB::set_player_levels(int intel_center, int hideout_management) {
+    intel_center_ = std::clamp(intel_center, 0, 3);
+    hideout_management_ = std::clamp(hideout_management, 0, 51);
 }
 
 void LocalPriceDB::_swap_in(std::shared_ptr<const PriceSnapshot> next, double last_update) {
@@ -113,6 +131,7 @@ bool LocalPriceDB::_load_cache() {
     const double age = now_seconds() - last;
     const std::size_t count = snap->by_id.entries.size();
     _swap_in(std::move(snap), last);
+    _set_extras(std::make_shared<const ListExtras>(read_extras(extras_file(file))));
     console::line("[INFO] " + std::to_string(count) + " items loaded (age: " +
                   std::to_string(static_cast<long long>(std::nearbyint(age / 60.0))) + " minutes)");
     if (age > update_interval_) {
@@ -134,6 +153,7 @@ void LocalPriceDB::set_game_mode(GameMode mode) {
         if (mode == mode_.load() || db_exact_) return;
         mode_ = mode;
         _swap_in(std::make_shared<const PriceSnapshot>(), 0);
+        _set_extras(std::make_shared<const ListExtras>());
         current = _load_cache();
     }
     if (current) return;
@@ -165,6 +185,8 @@ bool LocalPriceDB::update_database() {
     context.mode = mode_.load();
     context.timeout_seconds = timeout_seconds_;
     context.validators = usable ? &validators : nullptr;
+    const auto extras = _extras();
+    context.needs_held = extras->needs.has_value();
     context.get = get_;
 
     std::string error;
@@ -182,6 +204,15 @@ bool LocalPriceDB::update_database() {
             continue;
         }
         if (result.kind == FetchResult::Kind::nothing) return false;
+        // The list goes on without the needs when their files fail.
+        auto next_extras = std::make_shared<ListExtras>(*extras);
+        if (result.rates) next_extras->rates = result.rates;
+        if (result.needs_state == FetchResult::NeedsState::fresh) next_extras->needs = std::move(result.needs);
+        if (result.needs_state == FetchResult::NeedsState::failed) {
+            next_extras->needs.reset();
+            console::line("[WARNING] What quests and the hideout need is not known: " + result.needs_error);
+        }
+        _set_extras(next_extras);
         const double now = now_seconds();
         const bool with_validators = !result.validators.files.empty();
         std::size_t count = result.count;
@@ -224,6 +255,18 @@ void LocalPriceDB::_save(const PriceSnapshot& snap, double last_update, const So
 }
 
 void LocalPriceDB::_save_validators(const SourceValidators* validators) const {
+    // The needs and rates first: validators without them would keep them away.
+    try {
+        const auto extras = _extras();
+        if (extras->rates || extras->needs) {
+            write_extras(extras_file(db_file()), *extras);
+        } else {
+            platform::remove_file(extras_file(db_file()));
+        }
+    } catch (const std::exception&) {
+        platform::remove_file(validators_file(db_file()));
+        return;
+    }
     const std::string side = validators_file(db_file());
     if (!validators) {
         platform::remove_file(side);
@@ -327,6 +370,12 @@ PriceInfo LocalPriceDB::get_price_info(const ItemRecord& item_data) const {
     info.pve = mode_.load() == GameMode::pve;
     if (!item_data || !item_data->IsObject()) return info;
     const Value& item = *item_data;
+    const auto extras = _extras();
+    info.value = item_value(item, extras->rates.value_or(FleaRates{}), intel_center_.load(), hideout_management_.load());
+    if (extras->needs) {
+        const auto it = extras->needs->find(std::string(string_member(item, "id")));
+        info.needs = it == extras->needs->end() ? ItemNeeds{} : it->second;
+    }
     if (const auto it = item.FindMember("name"); it != item.MemberEnd() && it->value.IsString()) {
         info.name.assign(it->value.GetString(), it->value.GetStringLength());
     }

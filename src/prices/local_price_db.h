@@ -66,6 +66,7 @@ public:
     bool names_item(const std::string& text) const override;
     GameMode game_mode() const override;
     void set_game_mode(GameMode mode) override;
+    void set_player_levels(int intel_center, int hideout_management) override;
 
     bool update_database();
     // Rebuilds both indexes from a price-API answer body and swaps them in;
@@ -102,7 +103,9 @@ private:
     void _use_sources();
 
     std::shared_ptr<const PriceSnapshot> _snapshot() const;
+    std::shared_ptr<const ListExtras> _extras() const;
     void _swap_in(std::shared_ptr<const PriceSnapshot> next, double last_update);
+    void _set_extras(std::shared_ptr<const ListExtras> extras);
     // The cache file's list, or an empty one, with the described lines.
     // false when the list is missing, damaged or older than update_interval.
     bool _load_cache();
@@ -128,6 +131,9 @@ private:
     mutable std::mutex snapshot_mutex_;
     std::shared_ptr<const PriceSnapshot> snapshot_;
     double last_update_ = 0;
+    std::shared_ptr<const ListExtras> extras_;
+    std::atomic<int> intel_center_{0};
+    std::atomic<int> hideout_management_{0};
     std::mutex update_mutex_;  // one download, save or switch at a time
 
     std::atomic<bool> running_{false};

@@ -19,6 +19,7 @@
 
 #include <rapidjson/reader.h>
 
+#include "prices/item_needs.h"
 #include "prices/json_text.h"
 #include "prices/price_sources.h"
 
@@ -559,6 +560,71 @@ FetchResult list_from_price_files(PriceFileBodies& bodies) {
 
 namespace {
 
+// One set of files that is only of use whole: asked for at once, and, when
+// some are new and some unchanged, the unchanged ones asked for again whole.
+struct FileGroup {
+    std::vector<std::string> files;  // "regular/items", ...
+    std::vector<http::Request> requests;
+    std::vector<http::Response> answers;
+    std::vector<std::future<http::Response>> pending;
+    std::string error;  // the first failure, named by its file
+
+    bool all_unchanged() const {
+        for (const auto& a : answers)
+            if (!a.not_modified()) return false;
+        return true;
+    }
+    void start(const FetchContext& context, const std::vector<bool>& wanted) {
+        pending.clear();
+        pending.resize(files.size());
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            if (wanted[i]) pending[i] = std::async(std::launch::async, context.get, std::cref(requests[i]));
+        }
+    }
+    // Waits for what start() asked for; false after a failure.
+    bool finish() {
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            if (!pending[i].valid()) continue;
+            try {
+                answers[i] = pending[i].get();
+            } catch (const std::exception& e) {
+                if (error.empty()) error = files[i] + ": " + e.what();
+            }
+        }
+        return error.empty();
+    }
+    // The files whole, after a first round that found some unchanged.
+    bool complete(const FetchContext& context) {
+        if (all_unchanged()) return true;
+        std::vector<bool> again(files.size());
+        bool any = false;
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            again[i] = answers[i].not_modified();
+            if (again[i]) {
+                requests[i].if_none_match.clear();
+                requests[i].if_modified_since.clear();
+                any = true;
+            }
+        }
+        if (!any) return true;
+        start(context, again);
+        return finish();
+    }
+    // What the server said of each file; a 304 may leave out what it did not change.
+    void keep_validators(SourceValidators& out, const SourceValidators* old) const {
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            FileValidators& v = out.files[requests[i].url];
+            v.etag = answers[i].etag;
+            v.last_modified = answers[i].last_modified;
+            if (!answers[i].not_modified() || !old) continue;
+            const auto before = old->files.find(requests[i].url);
+            if (before == old->files.end()) continue;
+            if (v.etag.empty()) v.etag = before->second.etag;
+            if (v.last_modified.empty()) v.last_modified = before->second.last_modified;
+        }
+    }
+};
+
 class PriceFilesSource : public PriceSource {
 public:
     explicit PriceFilesSource(std::string base_url) : base_url_(std::move(base_url)) {
@@ -568,90 +634,72 @@ public:
 
     FetchResult fetch(const FetchContext& context) override {
         const std::string mode(game_mode_name(context.mode));
-        const std::string files[4] = {mode + "/items", mode + "/items_en", mode + "/traders", mode + "/traders_en"};
-        http::Request requests[4];
-        for (int i = 0; i < 4; ++i) {
-            http::Request& r = requests[i];
-            r.url = base_url_ + "/" + files[i];
-            r.timeout_seconds = context.timeout_seconds;
-            r.accept_compressed = true;
-            r.max_body_bytes = i == 0 ? kMaxItemsFileBytes : kMaxPriceFileBytes;
-            if (context.validators) {
-                const auto v = context.validators->files.find(r.url);
-                if (v != context.validators->files.end()) {
-                    r.if_none_match = v->second.etag;
-                    r.if_modified_since = v->second.last_modified;
-                }
-            }
-        }
-        http::Response answers[4];
-        get_all(context, files, requests, answers, {true, true, true, true});
+        FileGroup prices = group(context, {mode + "/items", mode + "/items_en", mode + "/traders", mode + "/traders_en"},
+                                 context.validators);
+        // What quests and the hideout need rarely changes; the list does not
+        // wait on it, and does without it when it fails.
+        FileGroup needs = group(context, {mode + "/tasks", mode + "/tasks_en", mode + "/hideout"},
+                                context.needs_held ? context.validators : nullptr);
+        prices.start(context, std::vector<bool>(4, true));
+        needs.start(context, std::vector<bool>(3, true));
+        const bool prices_ok = prices.finish();
+        const bool needs_ok = needs.finish() && needs.complete(context);
+        if (!prices_ok || !prices.complete(context)) throw Failure(prices.error);
 
-        bool all_unchanged = true, any_unchanged = false;
-        for (const auto& a : answers) {
-            all_unchanged = all_unchanged && a.not_modified();
-            any_unchanged = any_unchanged || a.not_modified();
-        }
         FetchResult result;
-        if (any_unchanged && !all_unchanged) {
-            // A new list needs every file whole: ask again for the ones we
-            // were told are unchanged.
-            bool again[4];
-            for (int i = 0; i < 4; ++i) {
-                again[i] = answers[i].not_modified();
-                if (again[i]) requests[i].if_none_match.clear(), requests[i].if_modified_since.clear();
-            }
-            get_all(context, files, requests, answers, {again[0], again[1], again[2], again[3]});
-        }
-        for (int i = 0; i < 4; ++i) {
-            FileValidators& v = result.validators.files[requests[i].url];
-            v.etag = answers[i].etag;
-            v.last_modified = answers[i].last_modified;
-            if (all_unchanged && context.validators) {
-                // A 304 may leave out what it did not change.
-                const auto old = context.validators->files.find(requests[i].url);
-                if (old != context.validators->files.end()) {
-                    if (v.etag.empty()) v.etag = old->second.etag;
-                    if (v.last_modified.empty()) v.last_modified = old->second.last_modified;
-                }
-            }
-        }
-        if (all_unchanged) {
+        if (prices.all_unchanged()) {
             result.kind = FetchResult::Kind::unchanged;
-            return result;
+        } else {
+            PriceFileBodies bodies{std::move(prices.answers[0].body), std::move(prices.answers[1].body),
+                                   std::move(prices.answers[2].body), std::move(prices.answers[3].body)};
+            try {
+                result = list_from_price_files(bodies);
+            } catch (const std::exception& e) {
+                throw Failure(mode + "/" + e.what());
+            }
         }
-        PriceFileBodies bodies{std::move(answers[0].body), std::move(answers[1].body), std::move(answers[2].body),
-                               std::move(answers[3].body)};
-        FetchResult list;
-        try {
-            list = list_from_price_files(bodies);
-        } catch (const std::exception& e) {
-            throw Failure(mode + "/" + e.what());
+        prices.keep_validators(result.validators, context.validators);
+
+        if (!needs_ok) {
+            result.needs_state = FetchResult::NeedsState::failed;
+            result.needs_error = needs.error;
+        } else if (needs.all_unchanged()) {
+            result.needs_state = FetchResult::NeedsState::unchanged;
+            needs.keep_validators(result.validators, context.validators);
+        } else {
+            try {
+                result.needs = item_needs({needs.answers[0].body, needs.answers[1].body, needs.answers[2].body},
+                                          context.mode);
+                result.needs_state = FetchResult::NeedsState::fresh;
+                needs.keep_validators(result.validators, context.validators);
+            } catch (const std::exception& e) {
+                result.needs_state = FetchResult::NeedsState::failed;
+                result.needs_error = e.what();
+            }
         }
-        list.validators = std::move(result.validators);
-        return list;
+        return result;
     }
 
 private:
-    // The requests marked in wanted, at the same time; the first failure,
-    // named by its file, once all have ended.
-    static void get_all(const FetchContext& context, const std::string (&files)[4], const http::Request (&requests)[4],
-                        http::Response (&answers)[4], std::array<bool, 4> wanted) {
-        std::future<http::Response> pending[4];
-        for (int i = 0; i < 4; ++i) {
-            if (!wanted[i]) continue;
-            pending[i] = std::async(std::launch::async, context.get, std::cref(requests[i]));
+    FileGroup group(const FetchContext& context, std::vector<std::string> files,
+                    const SourceValidators* validators) const {
+        FileGroup g;
+        g.files = std::move(files);
+        g.requests.resize(g.files.size());
+        g.answers.resize(g.files.size());
+        for (std::size_t i = 0; i < g.files.size(); ++i) {
+            http::Request& r = g.requests[i];
+            r.url = base_url_ + "/" + g.files[i];
+            r.timeout_seconds = context.timeout_seconds;
+            r.accept_compressed = true;
+            r.max_body_bytes = g.files[i].ends_with("/items") ? kMaxItemsFileBytes : kMaxPriceFileBytes;
+            if (!validators) continue;
+            const auto v = validators->files.find(r.url);
+            if (v == validators->files.end()) continue;
+            r.if_none_match = v->second.etag;
+            r.if_modified_since = v->second.last_modified;
         }
-        std::string error;
-        for (int i = 0; i < 4; ++i) {
-            if (!wanted[i]) continue;
-            try {
-                answers[i] = pending[i].get();
-            } catch (const std::exception& e) {
-                if (error.empty()) error = files[i] + ": " + e.what();
-            }
-        }
-        if (!error.empty()) throw Failure(error);
+        return g;
     }
 
     std::string base_url_;

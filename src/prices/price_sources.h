@@ -13,6 +13,7 @@
 #include "prices/cache_file.h"
 #include "prices/flea_fee.h"
 #include "prices/item_index.h"
+#include "prices/item_needs.h"
 
 struct FetchContext {
     GameMode mode = GameMode::regular;
@@ -20,6 +21,9 @@ struct FetchContext {
     // The validators of the list the store holds, or null when it holds
     // none that they belong to.
     const SourceValidators* validators = nullptr;
+    // The store holds needs that the validators' tasks and hideout files
+    // made, so those may be asked "changed since?" too.
+    bool needs_held = false;
     // The HTTP client, handed in by the stores that download.
     http::Response (*get)(const http::Request&) = nullptr;
 };
@@ -38,6 +42,12 @@ struct FetchResult {
     SourceValidators validators;
     // The fee rates of the items file; none from a source without them.
     std::optional<FleaRates> rates;
+    // What quests and the hideout need, from the tasks and hideout files:
+    // unchanged (or from a source without them), made anew, or failed.
+    enum class NeedsState { unchanged, fresh, failed };
+    NeedsState needs_state = NeedsState::unchanged;
+    NeedsIndex needs;
+    std::string needs_error;
 };
 
 class PriceSource {
