@@ -55,13 +55,17 @@ TEST(PriceDbScan, FetchThenLookup) {
     const std::pair<std::string, std::string> lookups[] = {
         {"Field Med Kit", R"({"query":"Field Med Kit","item":{"id":"fmk","name":"Field med kit","shortName":"FMK"},)"
                           R"("price":{"name":"Field med kit","short_name":"FMK","avg_24h":1200,"flea_price":1100,)"
-                          R"("trader_prices":[{"trader":"Therapist","price":500},{"trader":"Jaeger","price":null}]}})"},
+                          R"("trader_prices":[{"trader":"Therapist","price":500},{"trader":"Jaeger","price":null}]},)"
+                          R"("value":{"slots":null,"flea_fee":null,"flea_net":null,)"
+                          R"("best_sale":{"where":"Therapist","price":500},"per_slot":null,"trend_48h":null},"needs":null})"},
         {"Nameless",
          R"({"query":"Nameless","item":{"id":"anon","name":null,"shortName":"Nameless"},)"
-         R"("price":{"name":"Unknown","short_name":"Nameless","avg_24h":0,"flea_price":0,"trader_prices":[]}})"},
-        {"no \"such\\ item", R"({"query":"no \"such\\ item","item":null,"price":null})"},
+         R"("price":{"name":"Unknown","short_name":"Nameless","avg_24h":0,"flea_price":0,"trader_prices":[]})"
+         R"(,"value":{"slots":null,"flea_fee":null,"flea_net":null,"best_sale":null,"per_slot":null,"trend_48h":null},"needs":null})"},
+        {"no \"such\\ item", R"({"query":"no \"such\\ item","item":null,"price":null,"value":null,"needs":null})"},
         {"tüte", R"({"query":"tüte","item":{"id":"gru","name":"Grüne Tüte","shortName":"Tüte"},)"
-                 R"("price":{"name":"Grüne Tüte","short_name":"Tüte","avg_24h":3,"flea_price":0,"trader_prices":[]}})"},
+                 R"("price":{"name":"Grüne Tüte","short_name":"Tüte","avg_24h":3,"flea_price":0,"trader_prices":[]})"
+                 R"(,"value":{"slots":null,"flea_fee":null,"flea_net":null,"best_sale":null,"per_slot":null,"trend_48h":null},"needs":null})"},
     };
     for (const auto& [query, line] : lookups) {
         const ScanResult run = scan(dir, {"lookup", query, "--db", db});
@@ -98,6 +102,10 @@ TEST(PriceDbScan, BadUsageAndBadFiles) {
         {"lookup", "a", "--mode"},
         {"lookup", "a", "--files", "http://127.0.0.1:9"},  // lookup has no sources
         {"lookup", "a", "--api", "http://127.0.0.1:9"},
+        {"lookup", "a", "--intel-center", "4"},
+        {"lookup", "a", "--hideout-management", "-1"},
+        {"lookup", "a", "--hideout-management", "5x"},
+        {"fetch", "--intel-center", "1"},  // the levels are the lookup's
         {"fetch", "--mode", "pvx"},
         {"fetch", "--mode"},
         {"fetch", "--files"},
@@ -140,4 +148,32 @@ TEST(PriceDbScan, ModeChoosesTheCacheFile) {
     EXPECT_EQ(regular.status, 0) << regular.err;
     EXPECT_NE(regular.out.find(found), std::string::npos) << regular.out;
     EXPECT_EQ(server.requests(), 2);
+}
+
+// What an item is worth at the player's hideout levels, and what needs it,
+// from the price files: the fee by the game's formula, worked out apart for
+// the Salewa (base price 18,863, flea 24,523, 1x2 cells, three found-in-raid
+// hand-overs for Kappa tasks).
+TEST(PriceDbScan, LookupTellsValueAndNeeds) {
+    LoopbackServer server;
+    server.serve_folder(std::filesystem::path(BRIMLOOK_PRICE_FILES) / "base");
+    ScratchDir dir;
+    ASSERT_EQ(scan(dir, {"fetch", "--files", server.base_url()}).status, 0);
+    const std::string needs = R"("needs":{"quests":3,"quests_fir":3,"kappa":3,"hideout":0,"hideout_fir":0}})";
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{}, R"("value":{"slots":2,"flea_fee":1323,"flea_net":23200,"best_sale":{"where":"Flea Market","price":23200},)"
+             R"("per_slot":11600,"trend_48h":4.21},)"},
+        {{"--intel-center", "3"}, R"("value":{"slots":2,"flea_fee":926,"flea_net":23597,)"},
+        {{"--intel-center", "3", "--hideout-management", "51"},
+         R"("value":{"slots":2,"flea_fee":724,"flea_net":23799,"best_sale":{"where":"Flea Market","price":23799},)"
+         R"("per_slot":11899,)"},
+    };
+    for (const auto& [levels, value] : cases) {
+        std::vector<std::string> args = {"lookup", "Salewa first aid kit"};
+        args.insert(args.end(), levels.begin(), levels.end());
+        const ScanResult run = scan(dir, args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.out.find(value), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find(needs), std::string::npos) << run.out;
+    }
 }

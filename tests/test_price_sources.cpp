@@ -269,3 +269,70 @@ TEST(PriceSources, NotModifiedWithoutACopyToKeepIsAFailure) {
     EXPECT_FALSE(std::filesystem::exists(dir / "price_database.json"));
     EXPECT_EQ(db->item_count(), 0u);
 }
+
+// What quests and the hideout need comes with the price files, in both modes,
+// is kept beside the cache for the next start, and its files are asked
+// whether they changed, as the price files are.
+TEST(PriceSources, NeedsComeWithThePriceFiles) {
+    LoopbackServer server;
+    server.serve_folder(kBase);
+    graphql_down(server);
+    for (const GameMode mode : {GameMode::regular, GameMode::pve}) {
+        const std::string name(game_mode_name(mode));
+        SCOPED_TRACE(name);
+        ScratchDir dir;
+        const std::string cache = dir.file("price_database.json");
+        auto db = files_store(server, cache, mode);
+        ASSERT_TRUE(update(*db).ok);
+        rapidjson::Document expected;
+        expected.Parse(read_file(kBase + "/_expected/" + name + "-needs.json").c_str());
+        const auto reloaded = LocalPriceDB::load_read_only(cache);
+        int differing = 0;
+        for (const auto& m : expected["items"].GetObject()) {
+            const ItemRecord item = reloaded->item_by_id(m.name.GetString());
+            if (!item) continue;  // needed, but not sold
+            const auto needs = reloaded->get_price_info(item).needs;
+            ASSERT_TRUE(needs);
+            const auto& q = m.value["quest"];
+            const auto& h = m.value["hideout"];
+            const ItemNeeds want{q["fir"].GetInt64() + q["nonFir"].GetInt64(), q["fir"].GetInt64(), q["kappa"].GetInt64(),
+                                 h["fir"].GetInt64() + h["nonFir"].GetInt64(), h["fir"].GetInt64()};
+            if (*needs != want && ++differing <= 5) ADD_FAILURE() << m.name.GetString();
+        }
+        EXPECT_EQ(differing, 0);
+
+        ASSERT_TRUE(update(*db).ok);
+        for (const char* f : {"/tasks", "/tasks_en", "/hideout"}) {
+            const std::string path = "/" + name + f;
+            EXPECT_EQ(server.last_header(path, "If-None-Match"), server.etag(path)) << path;
+        }
+        EXPECT_TRUE(db->get_price_info(db->search_item("Salewa first aid kit")).needs);
+    }
+}
+
+// A damaged tasks or hideout file costs the needs, never the prices.
+TEST(PriceSources, DamagedNeedsFilesLeaveThePricesShown) {
+    for (const char* path : {"/regular/tasks", "/regular/hideout"}) {
+        SCOPED_TRACE(path);
+        LoopbackServer server;
+        server.serve_folder(kBase);
+        graphql_down(server);
+        server.set_file(path, read_file(kBase + path).substr(0, 1000));
+        ScratchDir dir;
+        auto db = files_store(server, dir.file("price_database.json"));
+        const Refresh run = update(*db);
+        ASSERT_TRUE(run.ok);
+        EXPECT_TRUE(has_line_starting(run.lines, std::string("[WARNING] What quests and the hideout need is not known: ") +
+                                                     (path + 1)))
+            << run.lines[1];
+        EXPECT_TRUE(has_line_starting(run.lines, "[SUCCESS] 4099 items loaded and saved!"));
+        const PriceInfo info = db->get_price_info(db->search_item("Salewa first aid kit"));
+        EXPECT_EQ(info.flea_price, 24523.0);
+        EXPECT_FALSE(info.needs);
+        // Mended: the next refresh asks for it whole and has the needs again.
+        server.set_file(path, read_file(kBase + path));
+        ASSERT_TRUE(update(*db).ok);
+        EXPECT_EQ(server.last_header(path, "If-None-Match"), "");
+        EXPECT_TRUE(db->get_price_info(db->search_item("Salewa first aid kit")).needs);
+    }
+}

@@ -15,8 +15,10 @@ const char* const kFetchProgram = "brimlook-scan-fetch";
 const std::string kHelp =
     "usage: brimlook-scan COMMAND ...\n"
     "\n"
-    "  lookup TEXT [--mode MODE] [--db FILE]\n"
-    "      look TEXT up in the mode's cache file\n"
+    "  lookup TEXT [--mode MODE] [--intel-center N] [--hideout-management N] [--db FILE]\n"
+    "      look TEXT up in the mode's cache file: its prices, what it is worth to a\n"
+    "      player with those hideout levels (0-3, 0-51; for the flea fee) and what\n"
+    "      quests and the hideout need of it\n"
     "  fetch [--mode MODE] [--files BASE_URL] [--api URL] [--db FILE]\n"
     "      download the mode's price list once and write its cache file; --files and\n"
     "      --api name the sources to try (the price files first, then the GraphQL\n"

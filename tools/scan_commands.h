@@ -18,17 +18,21 @@ struct UsageError : std::runtime_error {
 using Args = std::vector<std::string>;  // the words after the subcommand
 
 // The options of lookup and fetch; --files and --api only where
-// allow_sources. An unknown --mode is a usage error.
+// allow_sources, the hideout levels only where allow_levels. An unknown
+// --mode or a level out of range is a usage error.
 struct ScanOptions {
     std::vector<std::string> positional;
     GameMode mode = GameMode::regular;
     std::optional<std::string> db;
     std::optional<std::string> files;
     std::optional<std::string> api;
+    // The player's hideout, for the flea fee (lookup only).
+    int intel_center = 0;
+    int hideout_management = 0;
     // --db, or the mode's cache file in the working folder.
     std::string db_file() const;
 };
-ScanOptions parse_scan_options(const Args& args, const char* command, bool allow_sources);
+ScanOptions parse_scan_options(const Args& args, const char* command, bool allow_sources, bool allow_levels = false);
 
 int scan_lookup(const Args& args);
 int scan_fetch(const Args& args);

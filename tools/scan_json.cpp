@@ -77,3 +77,59 @@ std::string price_json(const PriceInfo& info) {
     w.EndObject();
     return {buffer.GetString(), buffer.GetSize()};
 }
+
+namespace {
+
+template <class T>
+void write_optional(JsonWriter& w, const std::optional<T>& value) {
+    if (!value) {
+        w.Null();
+    } else {
+        write_number(w, static_cast<double>(*value));
+    }
+}
+
+}  // namespace
+
+std::string value_json(const ItemValue& value) {
+    rapidjson::StringBuffer buffer;
+    JsonWriter w(buffer);
+    w.StartObject();
+    w.Key("slots");
+    write_optional(w, value.slot_count);
+    w.Key("flea_fee");
+    write_optional(w, value.flea_fee);
+    w.Key("flea_net");
+    write_optional(w, value.flea_net);
+    w.Key("best_sale");
+    if (value.best_sale) {
+        w.StartObject();
+        w.Key("where");
+        write_text(w, value.best_sale->where);
+        w.Key("price");
+        w.Int64(value.best_sale->price);
+        w.EndObject();
+    } else {
+        w.Null();
+    }
+    w.Key("per_slot");
+    write_optional(w, value.per_slot);
+    w.Key("trend_48h");
+    write_optional(w, value.trend_48h);
+    w.EndObject();
+    return {buffer.GetString(), buffer.GetSize()};
+}
+
+std::string needs_json(const ItemNeeds& needs) {
+    rapidjson::StringBuffer buffer;
+    JsonWriter w(buffer);
+    w.StartObject();
+    for (const auto& [key, n] : {std::pair{"quests", needs.quests}, std::pair{"quests_fir", needs.quests_fir},
+                                 std::pair{"kappa", needs.kappa}, std::pair{"hideout", needs.hideout},
+                                 std::pair{"hideout_fir", needs.hideout_fir}}) {
+        w.Key(key);
+        w.Int64(n);
+    }
+    w.EndObject();
+    return {buffer.GetString(), buffer.GetSize()};
+}

@@ -13,3 +13,8 @@ std::string item_json(const ItemRecord& item);
 // {"name", "short_name", "avg_24h", "flea_price", "trader_prices": [{"trader", "price"}]};
 // null prices are written as null.
 std::string price_json(const PriceInfo& info);
+// {"slots", "flea_fee", "flea_net", "best_sale": {"where", "price"} or null,
+// "per_slot", "trend_48h"}; null where there is nothing to compute.
+std::string value_json(const ItemValue& value);
+// {"quests", "quests_fir", "kappa", "hideout", "hideout_fir"}
+std::string needs_json(const ItemNeeds& needs);

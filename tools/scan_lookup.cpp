@@ -1,5 +1,6 @@
 // brimlook-scan lookup: one name looked up in the cache file.
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
 
 #include "prices/local_price_db.h"
@@ -7,9 +8,11 @@
 #include "scan_json.h"
 
 int scan_lookup(const Args& args) {
-    const ScanOptions o = parse_scan_options(args, "lookup", false);
+    const ScanOptions o = parse_scan_options(args, "lookup", false, true);
     if (o.positional.size() != 1)
-        throw UsageError("lookup: usage: brimlook-scan lookup TEXT [--mode regular|pve] [--db FILE]");
+        throw UsageError(
+            "lookup: usage: brimlook-scan lookup TEXT [--mode regular|pve] [--intel-center N] "
+            "[--hideout-management N] [--db FILE]");
     const std::string& text = o.positional.front();
     const std::string path = o.db_file();
 
@@ -19,9 +22,13 @@ int scan_lookup(const Args& args) {
     } catch (const std::exception& e) {
         throw UsageError(e.what());
     }
+    db->set_player_levels(o.intel_center, o.hideout_management);
     const ItemRecord item = db->search_item(text);
+    const std::optional<PriceInfo> info = item ? std::optional<PriceInfo>(db->get_price_info(item)) : std::nullopt;
     const std::string line = "{\"query\":" + json_string(text) + ",\"item\":" + item_json(item) +
-                             ",\"price\":" + (item ? price_json(db->get_price_info(item)) : "null") + "}\n";
+                             ",\"price\":" + (info ? price_json(*info) : "null") +
+                             ",\"value\":" + (info && info->value ? value_json(*info->value) : "null") +
+                             ",\"needs\":" + (info && info->needs ? needs_json(*info->needs) : "null") + "}\n";
     std::fputs(line.c_str(), stdout);
     std::fflush(stdout);
     return 0;

@@ -2,9 +2,29 @@
 #include "base/config.h"
 #include "scan_commands.h"
 
+#include <string>
+
 std::string ScanOptions::db_file() const { return db.value_or(mode_db_file(config::PRICE_DATABASE_FILE, mode)); }
 
-ScanOptions parse_scan_options(const Args& args, const char* command, bool allow_sources) {
+namespace {
+
+int level(const std::string& text, const char* command, const std::string& option, int highest) {
+    std::size_t used = 0;
+    int n = -1;
+    try {
+        n = std::stoi(text, &used);
+    } catch (const std::exception&) {
+        used = 0;
+    }
+    if (used != text.size() || text.empty() || n < 0 || n > highest)
+        throw UsageError(std::string(command) + ": " + option + " takes 0 to " + std::to_string(highest) + ", not '" +
+                         text + "'");
+    return n;
+}
+
+}  // namespace
+
+ScanOptions parse_scan_options(const Args& args, const char* command, bool allow_sources, bool allow_levels) {
     ScanOptions o;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -23,6 +43,10 @@ ScanOptions parse_scan_options(const Args& args, const char* command, bool allow
             o.files = value();
         } else if (allow_sources && a == "--api") {
             o.api = value();
+        } else if (allow_levels && a == "--intel-center") {
+            o.intel_center = level(value(), command, a, 3);
+        } else if (allow_levels && a == "--hideout-management") {
+            o.hideout_management = level(value(), command, a, 51);
         } else if (a.size() > 2 && a.rfind("--", 0) == 0) {
             throw UsageError(std::string(command) + ": unknown option " + a);
         } else {
