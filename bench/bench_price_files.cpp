@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <sstream>
@@ -126,6 +127,30 @@ void BM_UnchangedRefresh(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_UnchangedRefresh)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(20);
+
+// The same with the server in a process of its own (Python's file server,
+// which answers If-Modified-Since), so the time is the store's alone.
+void BM_UnchangedRefreshStoreOnly(benchmark::State& state) {
+    ScratchDir dir;
+    const int port = 20000 + static_cast<int>(std::time(nullptr) % 20000);
+    const std::string pid = dir.file("server.pid");
+    const std::string start = "python3 -m http.server --bind 127.0.0.1 --directory '" + kBase + "' " +
+                              std::to_string(port) + " >/dev/null 2>&1 & echo $! > '" + pid + "'";
+    if (std::system(start.c_str()) != 0) state.SkipWithError("no Python server");
+    auto db = LocalPriceDB::unloaded(
+        PriceSources{"http://127.0.0.1:" + std::to_string(port), "", GameMode::regular}, dir.file("c.json"));
+    bool ok = false;
+    for (int attempt = 0; attempt < 50 && !ok; ++attempt) {
+        ok = db->update_database();
+        if (!ok) std::system("sleep 0.1");
+    }
+    if (!ok) state.SkipWithError("first download failed");
+    for (auto _ : state) {
+        if (!db->update_database()) state.SkipWithError("refresh failed");
+    }
+    std::system(("kill $(cat '" + pid + "')").c_str());
+}
+BENCHMARK(BM_UnchangedRefreshStoreOnly)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(20);
 
 }  // namespace
 

@@ -205,6 +205,7 @@ bool LocalPriceDB::update_database() {
         }
         if (result.kind == FetchResult::Kind::nothing) return false;
         // The list goes on without the needs when their files fail.
+        const bool extras_changed = result.rates || result.needs_state != FetchResult::NeedsState::unchanged;
         auto next_extras = std::make_shared<ListExtras>(*extras);
         if (result.rates) next_extras->rates = result.rates;
         if (result.needs_state == FetchResult::NeedsState::fresh) next_extras->needs = std::move(result.needs);
@@ -225,7 +226,7 @@ bool LocalPriceDB::update_database() {
             }
             result.validators.last_update = now;
             if (update_cache_time(db_file(), now)) {
-                _save_validators(&result.validators);
+                _save_validators(&result.validators, extras_changed);
             } else {
                 _save(*current, now, &result.validators);
             }
@@ -254,15 +255,12 @@ void LocalPriceDB::_save(const PriceSnapshot& snap, double last_update, const So
     _save_validators(validators);
 }
 
-void LocalPriceDB::_save_validators(const SourceValidators* validators) const {
+void LocalPriceDB::_save_validators(const SourceValidators* validators, bool with_extras) const {
     // The needs and rates first: validators without them would keep them away.
+    const auto extras = _extras();
     try {
-        const auto extras = _extras();
-        if (extras->rates || extras->needs) {
-            write_extras(extras_file(db_file()), *extras);
-        } else {
-            platform::remove_file(extras_file(db_file()));
-        }
+        if (with_extras && (extras->rates || extras->needs)) write_extras(extras_file(db_file()), *extras);
+        if (with_extras && !extras->rates && !extras->needs) platform::remove_file(extras_file(db_file()));
     } catch (const std::exception&) {
         platform::remove_file(validators_file(db_file()));
         return;

@@ -111,8 +111,9 @@ private:
     bool _load_cache();
     // Writes the cache with a new last_update, and the validators with it.
     void _save(const PriceSnapshot& snap, double last_update, const SourceValidators* validators) const;
-    // None removes the side file.
-    void _save_validators(const SourceValidators* validators) const;
+    // With the needs and rates first, unless they are as the file has them.
+    // No validators removes their side file.
+    void _save_validators(const SourceValidators* validators, bool with_extras = true) const;
     void _auto_update_loop();
     // Waits up to seconds, until stopped or woken; false once stopped.
     bool _wait(double seconds);
