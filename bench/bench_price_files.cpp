@@ -95,7 +95,9 @@ void BM_MergePriceFiles(benchmark::State& state) {
 }
 BENCHMARK(BM_MergePriceFiles)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
-// Download to swap: four requests, the merge, the indexes, the cache write.
+// Download to swap: the requests, the merge, the indexes, the cache write.
+// The peak is that of one refresh of a store that already holds a list, as
+// the running program's does.
 void BM_RefreshFromServer(benchmark::State& state) {
     LoopbackServer server;
     const bool large = state.range(0) != 0;
@@ -104,12 +106,14 @@ void BM_RefreshFromServer(benchmark::State& state) {
     server.set_validators(false);
     ScratchDir dir;
     auto db = LocalPriceDB::unloaded(PriceSources{server.base_url(), "", GameMode::regular}, dir.file("c.json"));
+    if (!db->update_database()) state.SkipWithError("first download failed");
     const long idle = status_kb("VmRSS:");
     reset_peak();
+    if (!db->update_database()) state.SkipWithError("refresh failed");
+    state.counters["peak_above_idle_MB"] = static_cast<double>(status_kb("VmHWM:") - idle) / 1024.0;
     for (auto _ : state) {
         if (!db->update_database()) state.SkipWithError("refresh failed");
     }
-    state.counters["peak_above_idle_MB"] = static_cast<double>(status_kb("VmHWM:") - idle) / 1024.0;
 }
 BENCHMARK(BM_RefreshFromServer)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
