@@ -1,18 +1,20 @@
 // The price files as the store takes them: the merge of the generator's set
 // (7 MB items) and of a 17 MB items file (the same items, each padded with
 // members the store skips, as the live file's are), a whole refresh from a
-// loopback server, and a refresh where every file answers 304.
+// file server on loopback, and a refresh where every file answers 304.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
+#include <memory>
+#include <stdexcept>
 #include <sstream>
 #include <string>
 
 #include "files.h"
-#include "loopback_server.h"
 #include "prices/local_price_db.h"
 #include "prices/price_sources.h"
 
@@ -95,66 +97,67 @@ void BM_MergePriceFiles(benchmark::State& state) {
 }
 BENCHMARK(BM_MergePriceFiles)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
+// A file server in a process of its own (Python's, which answers
+// If-Modified-Since), so what is measured is the store's alone.
+class FileServer {
+public:
+    explicit FileServer(const std::filesystem::path& dir) {
+        port_ = 20000 + static_cast<int>(std::time(nullptr) % 20000);
+        const std::string start = "python3 -m http.server --bind 127.0.0.1 --directory '" + dir.string() + "' " +
+                                  std::to_string(port_) + " >/dev/null 2>&1 & echo $! > '" + pid_.file("pid") + "'";
+        if (std::system(start.c_str()) != 0) throw std::runtime_error("no Python server");
+    }
+    ~FileServer() { std::system(("kill $(cat '" + pid_.file("pid") + "')").c_str()); }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+private:
+    ScratchDir pid_;
+    int port_ = 0;
+};
+
+// A store with its first list from the server (retried while it starts).
+std::unique_ptr<LocalPriceDB> first_list(const FileServer& server, const ScratchDir& dir) {
+    auto db = LocalPriceDB::unloaded(PriceSources{server.url(), "", GameMode::regular}, dir.file("c.json"));
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        if (db->update_database()) return db;
+        std::system("sleep 0.1");
+    }
+    throw std::runtime_error("first download failed");
+}
+
 // Download to swap: the requests, the merge, the indexes, the cache write.
 // The peak is that of one refresh of a store that already holds a list, as
 // the running program's does.
 void BM_RefreshFromServer(benchmark::State& state) {
-    LoopbackServer server;
-    const bool large = state.range(0) != 0;
-    server.serve_folder(kBase);
-    if (large) server.set_file("/regular/items", bodies(true).items);
-    server.set_validators(false);
+    ScratchDir files;
+    std::filesystem::copy(kBase, files.path(), std::filesystem::copy_options::recursive);
+    if (state.range(0) != 0) write_file(files / "regular/items", bodies(true).items);
+    // Without its validators every refresh downloads whole.
+    FileServer server(files.path());
     ScratchDir dir;
-    auto db = LocalPriceDB::unloaded(PriceSources{server.base_url(), "", GameMode::regular}, dir.file("c.json"));
-    if (!db->update_database()) state.SkipWithError("first download failed");
+    auto db = first_list(server, dir);
     const long idle = status_kb("VmRSS:");
     reset_peak();
+    std::filesystem::remove(dir / "c.validators.json");
     if (!db->update_database()) state.SkipWithError("refresh failed");
     state.counters["peak_above_idle_MB"] = static_cast<double>(status_kb("VmHWM:") - idle) / 1024.0;
     for (auto _ : state) {
+        std::filesystem::remove(dir / "c.validators.json");
         if (!db->update_database()) state.SkipWithError("refresh failed");
     }
 }
-BENCHMARK(BM_RefreshFromServer)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_RefreshFromServer)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5)->MeasureProcessCPUTime();
 
-// Every file unchanged: the processor time of the store's own thread and the
-// four requests, without the server's (it runs in this process too, so the
-// process's time is an upper bound).
+// Every file unchanged: a few "not modified" answers and last_update moved.
 void BM_UnchangedRefresh(benchmark::State& state) {
-    LoopbackServer server;
-    server.serve_folder(kBase);
+    FileServer server(kBase);
     ScratchDir dir;
-    auto db = LocalPriceDB::unloaded(PriceSources{server.base_url(), "", GameMode::regular}, dir.file("c.json"));
-    if (!db->update_database()) state.SkipWithError("first download failed");
+    auto db = first_list(server, dir);
     for (auto _ : state) {
         if (!db->update_database()) state.SkipWithError("refresh failed");
     }
 }
 BENCHMARK(BM_UnchangedRefresh)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(20);
-
-// The same with the server in a process of its own (Python's file server,
-// which answers If-Modified-Since), so the time is the store's alone.
-void BM_UnchangedRefreshStoreOnly(benchmark::State& state) {
-    ScratchDir dir;
-    const int port = 20000 + static_cast<int>(std::time(nullptr) % 20000);
-    const std::string pid = dir.file("server.pid");
-    const std::string start = "python3 -m http.server --bind 127.0.0.1 --directory '" + kBase + "' " +
-                              std::to_string(port) + " >/dev/null 2>&1 & echo $! > '" + pid + "'";
-    if (std::system(start.c_str()) != 0) state.SkipWithError("no Python server");
-    auto db = LocalPriceDB::unloaded(
-        PriceSources{"http://127.0.0.1:" + std::to_string(port), "", GameMode::regular}, dir.file("c.json"));
-    bool ok = false;
-    for (int attempt = 0; attempt < 50 && !ok; ++attempt) {
-        ok = db->update_database();
-        if (!ok) std::system("sleep 0.1");
-    }
-    if (!ok) state.SkipWithError("first download failed");
-    for (auto _ : state) {
-        if (!db->update_database()) state.SkipWithError("refresh failed");
-    }
-    std::system(("kill $(cat '" + pid + "')").c_str());
-}
-BENCHMARK(BM_UnchangedRefreshStoreOnly)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(20);
 
 }  // namespace
 
