@@ -137,19 +137,13 @@ Response get(const Request& request) {
     }
     long status = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
-    if (status == 304 && conditional) {
-        Response r;
-        r.status = status;
-        r.etag = std::move(received.etag);
-        r.last_modified = std::move(received.last_modified);
-        return r;
-    }
-    if (status < 200 || status >= 300) {
+    const bool not_modified = status == 304 && conditional;
+    if (!not_modified && (status < 200 || status >= 300)) {
         throw HttpError(std::to_string(status) + " error status for url: " + request.url);
     }
     Response r;
     r.status = status;
-    r.body = std::move(sink.body);
+    if (!not_modified) r.body = std::move(sink.body);
     r.etag = std::move(received.etag);
     r.last_modified = std::move(received.last_modified);
     return r;
