@@ -21,6 +21,14 @@
 // Read as PvP and PvE in failure messages.
 void PrintTo(GameMode mode, std::ostream* out) { *out << game_mode_label(mode); }
 
+// Read as {mode, levels, threshold, rows} in failure messages.
+void PrintTo(const PlayerChoices& c, std::ostream* out) {
+    const ValueRows& r = c.value_rows;
+    *out << "{" << game_mode_label(c.game_mode) << ", " << c.intel_center_level << "/" << c.hideout_management_level
+         << ", " << r.per_slot_threshold << ", " << r.per_slot << r.best_sale << r.flea_after_fee << r.trend << r.needed
+         << "}";
+}
+
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
 
@@ -30,6 +38,7 @@ const char* const startup_lines =
     "[INFO] Game mode: PvP\n"
     "[INFO] Initializing local price database...\n"
     "#make_price_db\n"
+    "#set_player_levels(0, 0)\n"
     "#start_auto_update\n"
     "[INFO] Initializing OCR...\n"
     "#make_recognizer\n";
@@ -449,4 +458,74 @@ TEST(GameModeSwitch, EndingWhileTheStoreSwitchesWaitsForIt) {
     rig->controller.reset();
     GetCapturedStdout();
     EXPECT_TRUE(left);
+}
+
+// The saved hideout levels reach the store before its first download and the
+// saved rows the tooltip; the dialog's choices are held to their ranges,
+// saved with the rest of the settings and handed over alike, and a new game
+// mode goes the mode choice's way.
+TEST(PlayerChoicesChange, SavedOnesAppliedAtStartAndTheDialogsSavedAndApplied) {
+    PlayerSettings loaded;
+    loaded.api_url = "http://127.0.0.1:9/graphql";
+    loaded.intel_center_level = 2;
+    loaded.hideout_management_level = 30;
+    loaded.per_slot_threshold = 25000;
+    loaded.show_trend = false;
+    CaptureStdout();
+    Rig rig(true, loaded);
+    const std::string started = GetCapturedStdout();
+    EXPECT_NE(started.find("#make_price_db\n#set_player_levels(2, 30)\n#start_auto_update\n"), std::string::npos)
+        << started;
+    const ValueRows loaded_rows{true, true, true, false, true, 25000};
+    EXPECT_EQ(rig.d.tooltip->value_rows(), std::vector<ValueRows>{loaded_rows});
+    EXPECT_EQ(rig.controller->player_choices(), (PlayerChoices{GameMode::regular, 2, 30, loaded_rows}));
+
+    const GameMode pvp = GameMode::regular, pve = GameMode::pve;
+    const struct {
+        const char* what;
+        PlayerChoices chosen;
+        PlayerChoices kept;
+    } cases[] = {
+        {"the ends of the ranges, and PvE",
+         {pve, 3, 51, {false, true, false, true, false, 0}},
+         {pve, 3, 51, {false, true, false, true, false, 0}}},
+        {"below the ranges, the same mode",
+         {pve, -1, -4, {true, true, true, true, true, -1}},
+         {pve, 0, 0, {true, true, true, true, true, 0}}},
+        {"above the ranges, back to PvP",
+         {pvp, 4, 52, {true, false, true, false, true, 5000000000LL}},
+         {pvp, 3, 51, {true, false, true, false, true, 1000000000}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const GameMode before = rig.controller->game_mode();
+        CaptureStdout();
+        rig.controller->set_player_choices(c.chosen);
+        const std::string out = GetCapturedStdout();
+        EXPECT_EQ(rig.controller->player_choices(), c.kept);
+        ASSERT_FALSE(rig.d.saved.empty());
+        const PlayerSettings& saved = rig.d.saved.back();
+        EXPECT_EQ(saved.api_url, loaded.api_url) << "a save keeps the other settings";
+        EXPECT_EQ(saved.game_mode, c.kept.game_mode);
+        EXPECT_EQ(saved.intel_center_level, c.kept.intel_center_level);
+        EXPECT_EQ(saved.hideout_management_level, c.kept.hideout_management_level);
+        const ValueRows& rows = c.kept.value_rows;
+        EXPECT_EQ(saved.per_slot_threshold, rows.per_slot_threshold);
+        EXPECT_EQ((std::vector<bool>{saved.show_per_slot, saved.show_best_sale, saved.show_flea_after_fee,
+                                     saved.show_trend, saved.show_needed}),
+                  (std::vector<bool>{rows.per_slot, rows.best_sale, rows.flea_after_fee, rows.trend, rows.needed}));
+        EXPECT_EQ(rig.d.store->levels().back(),
+                  std::make_pair(c.kept.intel_center_level, c.kept.hideout_management_level));
+        EXPECT_EQ(rig.d.tooltip->value_rows().back(), rows);
+        const bool switched = before != c.kept.game_mode;
+        EXPECT_EQ(out.find("[INFO] Game mode: ") != std::string::npos, switched) << out;
+        ASSERT_TRUE(eventually([&] { return rig.d.store->game_mode() == c.kept.game_mode; }));
+    }
+    EXPECT_EQ(rig.d.saved.size(), 3u);
+    std::vector<GameMode> switches;
+    for (const auto& sw : rig.d.store->switches()) {
+        switches.push_back(sw.mode);
+        EXPECT_NE(sw.thread, std::this_thread::get_id());
+    }
+    EXPECT_EQ(switches, (std::vector<GameMode>{pve, pvp}));
 }

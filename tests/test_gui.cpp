@@ -6,8 +6,10 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -15,8 +17,10 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QInputDialog>
@@ -25,6 +29,9 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -38,6 +45,14 @@
 #include "qt_test_main.h"
 #include "reading/scan_area.h"
 #include "ui/gui.h"
+
+// Read as {mode, levels, threshold, rows} in failure messages.
+void PrintTo(const PlayerChoices& c, std::ostream* out) {
+    const ValueRows& r = c.value_rows;
+    *out << "{" << game_mode_label(c.game_mode) << ", " << c.intel_center_level << "/" << c.hideout_management_level
+         << ", " << r.per_slot_threshold << ", " << r.per_slot << r.best_sale << r.flea_after_fee << r.trend << r.needed
+         << "}";
+}
 
 // Catches the browser request instead of starting a browser.
 class UrlCatcher : public QObject {
@@ -95,10 +110,22 @@ public:
     }
     GameMode game_mode() const override { return mode; }
     void set_game_mode(GameMode m) override { chosen.push_back(mode = m); }
+    PlayerChoices player_choices() const override {
+        PlayerChoices c = choices;
+        c.game_mode = mode;
+        return c;
+    }
+    void set_player_choices(const PlayerChoices& c) override {
+        given.push_back(c);
+        choices = c;
+        mode = c.game_mode;
+    }
 
     ControlWindow* gui = nullptr;
     GameMode mode = GameMode::regular;
     std::vector<GameMode> chosen;
+    PlayerChoices choices;  // but for the mode
+    std::vector<PlayerChoices> given;
     bool running = false;
     int toggles = 0;
     double scale = 1.0;
@@ -507,6 +534,194 @@ TEST(GuiGameMode, PickReachesTheControllerWhichSavesItForTheNextStart) {
     EXPECT_EQ(mode_lines,
               (std::vector<std::string>{"[INFO] Game mode: PvE", "[INFO] Game mode: PvP", "[INFO] Game mode: PvE"}));
     EXPECT_FALSE(has_line_starting(lines, "[WARNING]"));
+}
+
+// The settings dialog's fields, found by name.
+struct SettingsFields {
+    explicit SettingsFields(QWidget* dialog)
+        : mode(dialog->findChild<QComboBox*>("settings_mode")),
+          intel(dialog->findChild<QSpinBox*>("intel_center_level")),
+          management(dialog->findChild<QSpinBox*>("hideout_management_level")),
+          threshold(dialog->findChild<QSpinBox*>("per_slot_threshold")),
+          rows{dialog->findChild<QCheckBox*>("show_per_slot"), dialog->findChild<QCheckBox*>("show_best_sale"),
+               dialog->findChild<QCheckBox*>("show_flea_after_fee"), dialog->findChild<QCheckBox*>("show_trend"),
+               dialog->findChild<QCheckBox*>("show_needed")},
+          buttons(dialog->findChild<QDialogButtonBox*>()) {}
+    bool complete() const {
+        for (QCheckBox* row : rows)
+            if (!row) return false;
+        return mode && intel && management && threshold && buttons;
+    }
+    // What the fields show, as the choices they stand for.
+    PlayerChoices shown() const {
+        return {mode->currentText() == "PvE" ? GameMode::pve : GameMode::regular,
+                intel->value(),
+                management->value(),
+                {rows[0]->isChecked(), rows[1]->isChecked(), rows[2]->isChecked(), rows[3]->isChecked(),
+                 rows[4]->isChecked(), threshold->value()}};
+    }
+    // Typed over, as a player does.
+    static void type(QSpinBox* field, const char* text) {
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, text);
+        QTest::keyClick(field, Qt::Key_Tab);
+    }
+    void press(QDialogButtonBox::StandardButton which) { QTest::mouseClick(buttons->button(which), Qt::LeftButton); }
+    // On its box: the middle of a short one's row is empty space.
+    void flip(int row) const {
+        QStyleOptionButton option;
+        option.initFrom(rows[row]);
+        const QRect box = rows[row]->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, rows[row]);
+        QTest::mouseClick(rows[row], Qt::LeftButton, Qt::NoModifier, box.center());
+    }
+
+    QComboBox* mode;
+    QSpinBox* intel;
+    QSpinBox* management;
+    QSpinBox* threshold;
+    QCheckBox* rows[5];  // per slot, best sale, flea after fee, trend, needed
+    QDialogButtonBox* buttons;
+};
+
+// The settings button sits beside the start button in the fixed window; its
+// dialog shows the controller's choices, the mode as the window's choice
+// shows it; Cancel hands nothing over, OK everything the player typed,
+// clicked and picked, and the window's choice then shows the new mode.
+TEST_F(GuiTest, SettingsDialogShowsTheControllersChoicesAndOkHandsThemOver) {
+    QPushButton* button = gui.settings_button();
+    ASSERT_NE(button, nullptr);
+    QPushButton* toggle = gui.toggle_button();
+    EXPECT_EQ(button->text(), "SETTINGS");
+    EXPECT_EQ(button->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_EQ(button->mapTo(gui.root(), QPoint(0, 0)).y(), toggle->mapTo(gui.root(), QPoint(0, 0)).y());
+    EXPECT_EQ(button->height(), toggle->height());
+    EXPECT_GE(button->mapTo(gui.root(), QPoint(0, 0)).x(), toggle->mapTo(gui.root(), QPoint(toggle->width(), 0)).x());
+    EXPECT_LE(button->mapTo(gui.root(), QPoint(button->width(), 0)).x(), gui.root()->width() - 20);
+    EXPECT_EQ(pixel(button, button->width() / 2, 2), QColor(ScannerGUI::bg_card));
+    EXPECT_EQ(gui.root()->size(), QSize(400, 550));
+
+    scanner.choices = {GameMode::regular, 2, 17, {true, false, true, true, false, 25000}};
+    pick(gui.mode_choice(), "PvE");  // the window's choice, which the dialog follows
+    const PlayerChoices before = scanner.player_choices();
+    ASSERT_EQ(before.game_mode, GameMode::pve);
+    const auto change_everything = [](SettingsFields& f) {
+        f.mode->setFocus();
+        QTest::keyClick(f.mode, Qt::Key_Up);  // PvE to PvP
+        SettingsFields::type(f.intel, "3");
+        SettingsFields::type(f.management, "40");
+        SettingsFields::type(f.threshold, "50000");
+        f.flip(1);  // best sale on
+        f.flip(3);  // trend off
+    };
+    const PlayerChoices changed{GameMode::regular, 3, 40, {true, true, true, false, false, 50000}};
+
+    for (const bool ok : {false, true}) {
+        SCOPED_TRACE(ok ? "OK" : "Cancel");
+        run_dialogs({[&](QWidget* dialog) {
+                        EXPECT_EQ(dialog->windowTitle(), "Settings");
+                        SettingsFields f(dialog);
+                        ASSERT_TRUE(f.complete());
+                        EXPECT_EQ(f.shown(), before);
+                        EXPECT_EQ(f.threshold->text(), "25,000 ₽");
+                        EXPECT_EQ(f.intel->maximum(), 3);
+                        EXPECT_EQ(f.management->maximum(), 51);
+                        if (!ok) save_shot(dialog, "settings_dialog.png");
+                        change_everything(f);
+                        EXPECT_EQ(f.shown(), changed);
+                        EXPECT_EQ(f.threshold->text(), "50,000 ₽");
+                        f.press(ok ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel);
+                    }},
+                    [&] { QTest::mouseClick(button, Qt::LeftButton); });
+        if (!ok) {
+            EXPECT_TRUE(scanner.given.empty());
+            EXPECT_EQ(gui.mode_choice()->currentText(), "PvE");
+        }
+    }
+    EXPECT_EQ(scanner.given, std::vector<PlayerChoices>{changed});
+    EXPECT_EQ(gui.mode_choice()->currentText(), "PvP");
+    EXPECT_EQ(gui.shown_game_mode(), GameMode::regular);
+    EXPECT_EQ(scanner.chosen, std::vector<GameMode>{GameMode::pve}) << "only the window's own pick";
+}
+
+// The real controller between the dialog and the settings file: the saved
+// choices fill the dialog and reach the store and the tooltip at start; OK
+// saves what was chosen, hands the levels to the store, the rows to the
+// tooltip and switches the mode; Cancel leaves the file as it was.
+TEST(GuiSettings, DialogReachesTheControllerTheStoreTheTooltipAndTheFile) {
+    std::filesystem::create_directories(std::filesystem::path(player_settings_file()).parent_path());
+    write_file(player_settings_file(),
+               "[General]\nintel_center_level=1\nper_slot_threshold=20000\nshow_needed=false\n");
+    Doubles d;
+    BrimlookParts parts = d.parts();
+    parts.load_settings = load_player_settings;
+    parts.save_settings = [](const PlayerSettings& s) { save_player_settings(s); };
+
+    testing::internal::CaptureStdout();
+    ScannerGUI gui;
+    auto controller = std::make_unique<Brimlook>(&gui, std::move(parts));
+    gui.set_scanner(controller.get());
+    gui.root()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(gui.root()));
+    drain();
+    const ValueRows loaded_rows{true, true, true, true, false, 20000};
+    EXPECT_EQ(d.store->levels(), (std::vector<std::pair<int, int>>{{1, 0}}));
+    EXPECT_EQ(d.tooltip->value_rows(), std::vector<ValueRows>{loaded_rows});
+
+    const PlayerChoices chosen{GameMode::pve, 3, 51, {true, false, true, true, true, 12345}};
+    const auto open = [&] { QTest::mouseClick(gui.settings_button(), Qt::LeftButton); };
+    DialogScript::Step fill = [&](QWidget* dialog) {
+        SettingsFields f(dialog);
+        ASSERT_TRUE(f.complete());
+        EXPECT_EQ(f.shown(), (PlayerChoices{GameMode::regular, 1, 0, loaded_rows}));
+        f.mode->setFocus();
+        QTest::keyClick(f.mode, Qt::Key_Down);
+        SettingsFields::type(f.intel, "3");
+        SettingsFields::type(f.management, "51");
+        SettingsFields::type(f.threshold, "12345");
+        f.flip(1);
+        f.flip(4);
+        ASSERT_EQ(f.shown(), chosen);
+        f.press(QDialogButtonBox::Ok);
+    };
+    DialogScript script({fill});
+    open();
+    QTRY_VERIFY_WITH_TIMEOUT(script.done(), 5000);
+
+    EXPECT_EQ(controller->player_choices(), chosen);
+    PlayerSettings expected;
+    expected.game_mode = GameMode::pve;
+    expected.intel_center_level = 3;
+    expected.hideout_management_level = 51;
+    expected.per_slot_threshold = 12345;
+    expected.show_best_sale = false;
+    EXPECT_EQ(load_player_settings(), expected);
+    EXPECT_EQ(d.store->levels().back(), std::make_pair(3, 51));
+    EXPECT_EQ(d.tooltip->value_rows().back(), chosen.value_rows);
+    EXPECT_EQ(gui.mode_choice()->currentText(), "PvE");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d.store->game_mode() == GameMode::pve; }, 5000));
+
+    const std::string file = read_file(player_settings_file());
+    DialogScript cancel({[&](QWidget* dialog) {
+        SettingsFields f(dialog);
+        ASSERT_TRUE(f.complete());
+        EXPECT_EQ(f.shown(), chosen);
+        SettingsFields::type(f.intel, "0");
+        f.flip(0);
+        f.press(QDialogButtonBox::Cancel);
+    }});
+    open();
+    QTRY_VERIFY_WITH_TIMEOUT(cancel.done(), 5000);
+    EXPECT_EQ(read_file(player_settings_file()), file);
+    EXPECT_EQ(controller->player_choices(), chosen);
+    EXPECT_EQ(d.store->levels().size(), 2u);
+    EXPECT_EQ(d.tooltip->value_rows().size(), 2u);
+
+    gui.set_scanner(nullptr);
+    controller.reset();
+    const std::vector<std::string> lines = lines_of(testing::internal::GetCapturedStdout());
+    EXPECT_FALSE(has_line_starting(lines, "[WARNING]"));
+    EXPECT_TRUE(has_line_starting(lines, "[INFO] Game mode: PvE"));
 }
 
 TEST(GuiLifetime, ClosingTheWindowEndsRun) {

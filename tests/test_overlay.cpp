@@ -1,10 +1,12 @@
 // The price tooltip on a real X server: rows, placement, window attributes
 // and requests queued from other threads.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -27,6 +29,9 @@
 #include "base/config.h"
 #include "qt_test_main.h"
 #include "ui/overlay.h"
+
+// Read as #rrggbb in failure messages.
+void PrintTo(const QColor& c, std::ostream* out) { *out << c.name().toStdString(); }
 
 namespace {
 
@@ -253,6 +258,230 @@ TEST_F(TooltipTest, PveMarkBesideTheNameOnly) {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(tip.tooltip()));
         QDir().mkpath(BRIMLOOK_BUILD_DIR "/screenshots");
         EXPECT_TRUE(tip.tooltip()->grab().save(BRIMLOOK_BUILD_DIR "/screenshots/tooltip_pve.png"));
+    }
+}
+
+// A graphics card that sells best on the flea, rising, and that two quests
+// (one of them Kappa's) and the hideout ask for.
+PriceInfo valued_card() {
+    PriceInfo info{"Graphics card", "GPU", 310000, 300000, {{"Therapist", 125000}, {"Mechanic", 110000}}};
+    info.value = ItemValue{2, 19500, 280500, Sale{"Flea Market", 280500}, 140250, 2.5};
+    info.needs = ItemNeeds{2, 2, 1, 3, 1};
+    return info;
+}
+
+// The card's rows down to its traders, the flea row as given, then the tail.
+std::vector<std::string> card_rows(const std::string& flea_row, const std::vector<std::string>& tail) {
+    std::vector<std::string> rows{"Graphics card",
+                                  "(GPU)",
+                                  "---",
+                                  flea_row,
+                                  "24h Ø:|310,000 ₽",
+                                  "---",
+                                  "Trader Verkauf:",
+                                  "Therapist|125,000 ₽",
+                                  "Mechanic|110,000 ₽"};
+    rows.insert(rows.end(), tail.begin(), tail.end());
+    return rows;
+}
+
+// The value rows come below every price row, after a separator of their
+// own, each only with something to show and while the player keeps it on;
+// the trend sits on the flea row. Without any, the rows are those of before.
+TEST_F(TooltipTest, ValueRowsBelowThePricesEachOnlyWithSomethingToShow) {
+    const std::string flea = "Flea Market:|300,000 ₽";
+    const std::string per_slot = "Per slot:|140,250 ₽", best = "Best sale:|Flea Market 280,500 ₽",
+                      after_fee = "Flea after fee:|280,500 ₽|fee 19,500 ₽",
+                      needed = "Needed:|Quests 2 (FIR 2) · Hideout 3 (FIR 1) · Kappa";
+    const auto with = [](auto change) {
+        PriceInfo info = valued_card();
+        change(info);
+        return info;
+    };
+    const auto sale = [](const char* where, long long price, long long net) {
+        return [=](PriceInfo& i) {
+            i.value->best_sale = Sale{where, price};
+            i.value->flea_net = net;
+        };
+    };
+    const auto trend = [](std::optional<double> t) { return [=](PriceInfo& i) { i.value->trend_48h = t; }; };
+    const auto needs = [](std::optional<ItemNeeds> n) { return [=](PriceInfo& i) { i.needs = n; }; };
+    const ValueRows all;
+    const auto without = [](bool ValueRows::*row) {
+        ValueRows rows;
+        rows.*row = false;
+        return rows;
+    };
+    const struct {
+        const char* what;
+        PriceInfo info;
+        ValueRows shown;
+        std::vector<std::string> rows;
+    } cases[] = {
+        {"everything", valued_card(), all, card_rows(flea + "|▲ 2.5%", {"---", per_slot, best, after_fee, needed})},
+        {"a trader best, the flea net at 90 % of it", with(sale("Therapist", 10000, 9000)), all,
+         card_rows(flea + "|▲ 2.5%", {"---", per_slot, "Best sale:|Therapist 10,000 ₽",
+                                      "Flea after fee:|9,000 ₽|fee 19,500 ₽", needed})},
+        {"a trader best, the flea net a rouble short of 90 %", with(sale("Therapist", 10000, 8999)), all,
+         card_rows(flea + "|▲ 2.5%", {"---", per_slot, "Best sale:|Therapist 10,000 ₽", needed})},
+        {"the flea at a loss", with(sale("Therapist", 10000, -50)), all,
+         card_rows(flea + "|▲ 2.5%", {"---", per_slot, "Best sale:|Therapist 10,000 ₽", needed})},
+        {"falling", with(trend(-13.27)), all, card_rows(flea + "|▼ 13.3%", {"---", per_slot, best, after_fee, needed})},
+        {"flat", with(trend(0.0)), all, card_rows(flea, {"---", per_slot, best, after_fee, needed})},
+        {"flat to one decimal", with(trend(-0.04)), all, card_rows(flea, {"---", per_slot, best, after_fee, needed})},
+        {"no trend", with(trend(std::nullopt)), all, card_rows(flea, {"---", per_slot, best, after_fee, needed})},
+        {"only the hideout, none found in raid", with(needs(ItemNeeds{0, 0, 0, 1, 0})), all,
+         card_rows(flea + "|▲ 2.5%", {"---", per_slot, best, after_fee, "Needed:|Hideout 1"})},
+        {"quests outside Kappa", with(needs(ItemNeeds{3, 0, 0, 0, 0})), all,
+         card_rows(flea + "|▲ 2.5%", {"---", per_slot, best, after_fee, "Needed:|Quests 3"})},
+        {"nothing needs it", with(needs(ItemNeeds{})), all,
+         card_rows(flea + "|▲ 2.5%", {"---", per_slot, best, after_fee})},
+        {"only a trend: on the flea row, no separator", with([](PriceInfo& i) {
+             i.value = ItemValue{};
+             i.value->trend_48h = 1.0;
+             i.needs.reset();
+         }),
+         all, card_rows(flea + "|▲ 1.0%", {})},
+        {"neither value nor needs", with([](PriceInfo& i) {
+             i.value.reset();
+             i.needs.reset();
+         }),
+         all, card_rows(flea, {})},
+        {"per slot off", valued_card(), without(&ValueRows::per_slot),
+         card_rows(flea + "|▲ 2.5%", {"---", best, after_fee, needed})},
+        {"best sale off", valued_card(), without(&ValueRows::best_sale),
+         card_rows(flea + "|▲ 2.5%", {"---", per_slot, after_fee, needed})},
+        {"flea after fee off", valued_card(), without(&ValueRows::flea_after_fee),
+         card_rows(flea + "|▲ 2.5%", {"---", per_slot, best, needed})},
+        {"trend off", valued_card(), without(&ValueRows::trend),
+         card_rows(flea, {"---", per_slot, best, after_fee, needed})},
+        {"needed off", valued_card(), without(&ValueRows::needed),
+         card_rows(flea + "|▲ 2.5%", {"---", per_slot, best, after_fee})},
+        {"all off", valued_card(), {false, false, false, false, false}, card_rows(flea, {})},
+    };
+    for (const auto& c : cases) {
+        tip.set_value_rows(c.shown);
+        show(c.info);
+        EXPECT_EQ(rows_of(tip), c.rows) << c.what;
+    }
+
+    // Without the flea row there is nothing to put a trend on.
+    tip.set_sections({false, true, true});
+    tip.set_value_rows(all);
+    show(valued_card());
+    EXPECT_EQ(rows_of(tip).at(3), "24h Ø:|310,000 ₽");
+    EXPECT_EQ(tip.frame()->findChild<QLabel*>("trend_mark"), nullptr);
+}
+
+// The colour a label's text is drawn in on the window: of its pixels, the
+// one farthest from the background (the core of a stroke, not its edge).
+QColor drawn_colour(const QImage& window, QWidget* frame, QLabel* label) {
+    const QRect area(label->mapTo(frame->window(), QPoint(0, 0)), label->size());
+    const QColor bg = rgb(config::BG_COLOR);
+    QColor best = bg;
+    int best_distance = -1;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = window.pixelColor(x, y);
+            const int d =
+                std::abs(c.red() - bg.red()) + std::abs(c.green() - bg.green()) + std::abs(c.blue() - bg.blue());
+            if (d > best_distance) best = c, best_distance = d;
+        }
+    return best;
+}
+
+// Which of the colours c is nearest to.
+QColor nearest(const QColor& c, const std::vector<QColor>& choices) {
+    QColor best = choices.front();
+    int best_distance = 1 << 30;
+    for (const QColor& k : choices) {
+        const int d = std::abs(c.red() - k.red()) + std::abs(c.green() - k.green()) + std::abs(c.blue() - k.blue());
+        if (d < best_distance) best = k, best_distance = d;
+    }
+    return best;
+}
+
+// On the screen: the value rows lie below the last trader row in their
+// order, under a drawn separator line; the trend mark right of the flea
+// price on its line; the per-slot value drawn gold at or above the
+// player's threshold, grey below a quarter of it, white between.
+TEST_F(TooltipTest, ValueRowsDrawnBelowThePricesWithThePerSlotColourByThreshold) {
+    show(valued_card(), 600, 400);
+    QWidget* window = tip.tooltip();
+    QWidget* frame = tip.frame();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    const QImage image = window->grab().toImage();
+    QDir().mkpath(BRIMLOOK_BUILD_DIR "/screenshots");
+    EXPECT_TRUE(image.save(BRIMLOOK_BUILD_DIR "/screenshots/tooltip_value.png"));
+    const auto top_of = [&](QWidget* w) { return w->mapTo(window, QPoint(0, 0)).y(); };
+    const auto bottom_of = [&](QWidget* w) { return top_of(w) + w->height(); };
+
+    int last_trader_bottom = 0;
+    for (QLabel* trader : frame->findChildren<QLabel*>("trader_value"))
+        last_trader_bottom = std::max(last_trader_bottom, bottom_of(trader));
+    const QList<QWidget*> separators = frame->findChildren<QWidget*>("separator");
+    ASSERT_EQ(separators.size(), 3);
+    QWidget* line = separators.back();
+    for (QWidget* s : separators) EXPECT_LE(top_of(s), top_of(line));
+    EXPECT_GE(top_of(line), last_trader_bottom);
+    // Drawn the whole width of its row, in the separators' colour.
+    const int y = top_of(line);
+    for (const int x : {line->mapTo(window, QPoint(0, 0)).x(), window->width() / 2,
+                        line->mapTo(window, QPoint(line->width() - 1, 0)).x()})
+        EXPECT_EQ(image.pixelColor(x, y), rgb(config::HIGHLIGHT_COLOR)) << x;
+    EXPECT_EQ(line->width(), separators.front()->width());
+
+    // In the price rows' fonts: the first two as the flea's, the rest as the 24-hour average's.
+    const struct {
+        const char* name;
+        int points;
+    } in_order[] = {{"per_slot_label", 9}, {"best_sale_label", 9}, {"flea_net_label", 8}, {"needed_label", 8}};
+    int above = y + 1;
+    for (const auto& row : in_order) {
+        auto* label = frame->findChild<QLabel*>(row.name);
+        ASSERT_NE(label, nullptr) << row.name;
+        EXPECT_GE(top_of(label), above) << row.name;
+        EXPECT_EQ(label->font().pointSize(), row.points) << row.name;
+        above = bottom_of(label);
+    }
+    EXPECT_LE(above, window->height() - 3);
+
+    auto* flea_value = frame->findChild<QLabel*>("flea_value");
+    auto* trend = frame->findChild<QLabel*>("trend_mark");
+    ASSERT_NE(trend, nullptr);
+    EXPECT_GE(trend->x(), flea_value->geometry().right());
+    EXPECT_LE(trend->geometry().right(), frame->width() - 1 - 3);
+    EXPECT_GE(trend->geometry().center().y(), flea_value->geometry().top());
+    EXPECT_LE(trend->geometry().center().y(), flea_value->geometry().bottom());
+    EXPECT_LT(trend->font().pointSize(), flea_value->font().pointSize());
+    EXPECT_EQ(nearest(drawn_colour(image, frame, trend),
+                      {rgb(config::TREND_UP_COLOR), rgb(config::TREND_DOWN_COLOR), rgb(config::TEXT_COLOR)}),
+              rgb(config::TREND_UP_COLOR));
+
+    // The card is worth 140,250 ₽ a slot.
+    const QColor gold = rgb(config::HIGHLIGHT_COLOR), white = rgb(config::TEXT_COLOR), grey = rgb(config::MUTED_COLOR);
+    const struct {
+        long long threshold;
+        QColor colour;
+    } thresholds[] = {
+        {140250, gold},  // at it
+        {0, gold},  // anything is worth its space
+        {140251, white},  // just below
+        {561000, white},  // a quarter of it exactly
+        {561001, grey},  // below a quarter
+    };
+    for (const auto& t : thresholds) {
+        SCOPED_TRACE(t.threshold);
+        ValueRows rows;
+        rows.per_slot_threshold = t.threshold;
+        tip.set_value_rows(rows);
+        show(valued_card(), 600, 400);
+        auto* value = tip.frame()->findChild<QLabel*>("per_slot_value");
+        ASSERT_NE(value, nullptr);
+        EXPECT_EQ(text_colour(tip.frame(), "per_slot_value"), t.colour);
+        EXPECT_EQ(text_colour(tip.frame(), "per_slot_label"), white);
+        const QImage drawn = tip.tooltip()->grab().toImage();
+        EXPECT_EQ(nearest(drawn_colour(drawn, tip.frame(), value), {gold, white, grey}), t.colour);
     }
 }
 

@@ -20,10 +20,12 @@ namespace fs = std::filesystem;
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
 
-// Read as {mode, files, api} in failure messages.
+// Read as {mode, files, api, levels, threshold, rows} in failure messages.
 void PrintTo(const PlayerSettings& s, std::ostream* out) {
     *out << "{" << game_mode_name(s.game_mode) << ", files " << s.files_url.value_or("-") << ", api "
-         << s.api_url.value_or("-") << "}";
+         << s.api_url.value_or("-") << ", intel " << s.intel_center_level << ", management "
+         << s.hideout_management_level << ", per slot " << s.per_slot_threshold << ", rows " << s.show_per_slot
+         << s.show_best_sale << s.show_flea_after_fee << s.show_trend << s.show_needed << "}";
 }
 
 namespace {
@@ -58,6 +60,9 @@ TEST_F(SettingsFile, KeptAcrossARestartInTheUsersConfigFolder) {
     const PlayerSettings cases[] = {
         {GameMode::pve, "http://127.0.0.1:8080/files", "https://127.0.0.1:8443/graphql"},
         {GameMode::regular, std::nullopt, "http://127.0.0.1:9/graphql"},
+        // The ends of every range, and each row off but one.
+        {GameMode::pve, std::nullopt, std::nullopt, 3, 51, 0, false, false, true, false, false},
+        {GameMode::regular, std::nullopt, std::nullopt, 1, 0, 1000000000, true, false, false, true, true},
         {},  // the overrides of before are gone
     };
     for (const PlayerSettings& saved : cases) {
@@ -140,6 +145,69 @@ TEST_F(SettingsFile, ValueNotUnderstoodWarnsAndFallsBackAlone) {
             EXPECT_EQ(lines[i].rfind(warning_start() + c.warned[i] + " is not understood", 0), 0u) << lines[i];
             EXPECT_NE(lines[i].find("using the default"), std::string::npos) << lines[i];
         }
+    }
+}
+
+// A number out of its range keeps the nearest end and says which; one that
+// is no whole number, or a row switch that is neither true nor false, keeps
+// the default; each with a line naming its key.
+TEST_F(SettingsFile, NumbersOutOfRangeAreClampedAndOtherBadValuesDefaulted) {
+    const auto with = [](auto change) {
+        PlayerSettings s;
+        change(s);
+        return s;
+    };
+    const std::string clamped = " is out of range (expected a whole number ";
+    const std::string defaulted = " is not understood (expected ";
+    const struct {
+        std::string text;
+        PlayerSettings expected;
+        std::vector<std::string> warned;  // each line after the file's name
+    } cases[] = {
+        {"intel_center_level=7\n",
+         with([](PlayerSettings& s) { s.intel_center_level = 3; }),
+         {"intel_center_level '7'" + clamped + "from 0 to 3); using 3"}},
+        {"intel_center_level=-1\nhideout_management_level=52\n",
+         with([](PlayerSettings& s) { s.hideout_management_level = 51; }),
+         {"intel_center_level '-1'" + clamped + "from 0 to 3); using 0",
+          "hideout_management_level '52'" + clamped + "from 0 to 51); using 51"}},
+        {"per_slot_threshold=-5\n",
+         with([](PlayerSettings& s) { s.per_slot_threshold = 0; }),
+         {"per_slot_threshold '-5'" + clamped + "of roubles from 0 to 1000000000); using 0"}},
+        // Beyond 64 bits is still a number, on its side of the range.
+        {"per_slot_threshold=99999999999999999999\nhideout_management_level=-99999999999999999999\n",
+         with([](PlayerSettings& s) { s.per_slot_threshold = 1000000000; }),
+         {"hideout_management_level '-99999999999999999999'" + clamped + "from 0 to 51); using 0",
+          "per_slot_threshold '99999999999999999999'" + clamped +
+              "of roubles from 0 to 1000000000); using 1000000000"}},
+        {"game_mode=pve\nper_slot_threshold=abc\nintel_center_level=2.5\nhideout_management_level=\n",
+         with([](PlayerSettings& s) { s.game_mode = GameMode::pve; }),
+         {"intel_center_level '2.5'" + defaulted + "a whole number from 0 to 3); using the default",
+          "hideout_management_level ''" + defaulted + "a whole number from 0 to 51); using the default",
+          "per_slot_threshold 'abc'" + defaulted +
+              "a whole number of roubles from 0 to 1000000000); using the default"}},
+        {"show_trend=maybe\nshow_needed=off\nshow_per_slot=false\n",
+         with([](PlayerSettings& s) { s.show_per_slot = false; }),
+         {"show_trend 'maybe'" + defaulted + "true or false); using the default",
+          "show_needed 'off'" + defaulted + "true or false); using the default"}},
+        // Understood: the ends of the ranges, a switch in any case or as 1 and 0.
+        {"intel_center_level=3\nhideout_management_level=0\nper_slot_threshold=1000000000\nshow_best_sale=FALSE\n"
+         "show_flea_after_fee=0\nshow_trend=True\nshow_needed=1\n",
+         with([](PlayerSettings& s) {
+             s.intel_center_level = 3;
+             s.per_slot_threshold = 1000000000;
+             s.show_best_sale = s.show_flea_after_fee = false;
+         }),
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        write("[General]\n" + c.text);
+        std::vector<std::string> lines;
+        EXPECT_EQ(load(lines), c.expected);
+        std::vector<std::string> expected;
+        for (const std::string& w : c.warned) expected.push_back(warning_start() + w);
+        EXPECT_EQ(lines, expected);
     }
 }
 

@@ -47,6 +47,25 @@ std::string type_name(const std::type_info& type) {
     return out;
 }
 
+ValueRows value_rows_of(const PlayerSettings& s) {
+    return {s.show_per_slot, s.show_best_sale, s.show_flea_after_fee,
+            s.show_trend,    s.show_needed,    s.per_slot_threshold};
+}
+
+// The dialog's choices over the settings, held to the ranges the file keeps.
+void take_choices(const PlayerChoices& c, PlayerSettings& s) {
+    s.game_mode = c.game_mode;
+    s.intel_center_level = std::clamp(c.intel_center_level, 0, config::INTEL_CENTER_MAX_LEVEL);
+    s.hideout_management_level = std::clamp(c.hideout_management_level, 0, config::HIDEOUT_MANAGEMENT_MAX_LEVEL);
+    const ValueRows& rows = c.value_rows;
+    s.per_slot_threshold = std::clamp(rows.per_slot_threshold, 0LL, config::PER_SLOT_THRESHOLD_MAX);
+    s.show_per_slot = rows.per_slot;
+    s.show_best_sale = rows.best_sale;
+    s.show_flea_after_fee = rows.flea_after_fee;
+    s.show_trend = rows.trend;
+    s.show_needed = rows.needed;
+}
+
 }  // namespace
 
 std::shared_ptr<Clock> make_steady_clock() { return std::make_shared<SteadyClock>(); }
@@ -72,12 +91,15 @@ Brimlook::Brimlook(ControlWindow* gui_window, BrimlookParts the_parts) : parts(s
     console::line("[INFO] Game mode: " + std::string(game_mode_label(settings.game_mode)));
     console::line("[INFO] Initializing local price database...");
     price_db = parts.make_price_db(settings, config::PRICE_UPDATE_INTERVAL);
+    // Before the first download, whose values carry the flea fee.
+    price_db->set_player_levels(settings.intel_center_level, settings.hideout_management_level);
     price_db->start_auto_update();
 
     console::line("[INFO] Initializing OCR...");
     recognizer = parts.make_recognizer(*price_db);
 
     tooltip = parts.make_tooltip(gui ? gui->root() : nullptr);
+    tooltip->set_value_rows(value_rows_of(settings));
 
     update_checker = parts.make_update_checker(gui);
 
@@ -269,12 +291,49 @@ void Brimlook::set_game_mode(GameMode mode) {
         settings.game_mode = mode;
         changed = settings;
     }
+    _save_settings(changed);
+    _switch_mode(mode);
+}
+
+PlayerChoices Brimlook::player_choices() const {
+    std::lock_guard<std::mutex> guard(settings_mutex);
+    return {settings.game_mode, settings.intel_center_level, settings.hideout_management_level,
+            value_rows_of(settings)};
+}
+
+void Brimlook::set_player_choices(const PlayerChoices& choices) {
+    PlayerSettings changed;
+    bool new_mode = false;
+    {
+        std::lock_guard<std::mutex> guard(settings_mutex);
+        new_mode = settings.game_mode != choices.game_mode;
+        take_choices(choices, settings);
+        changed = settings;
+    }
+    _save_settings(changed);
+    _apply_choices(changed);
+    if (new_mode) _switch_mode(changed.game_mode);
+}
+
+void Brimlook::_save_settings(const PlayerSettings& changed) {
     try {
         parts.save_settings(changed);
     } catch (const std::exception& e) {
-        // The switch goes on; only the next start forgets it.
+        // The change holds; only the next start forgets it.
         console::line(std::string("[WARNING] Settings not saved: ") + e.what());
     }
+}
+
+void Brimlook::_apply_choices(const PlayerSettings& chosen) {
+    try {
+        price_db->set_player_levels(chosen.intel_center_level, chosen.hideout_management_level);
+    } catch (const std::exception& e) {
+        console::line(std::string("[ERROR] Handing the hideout levels to the prices failed: ") + e.what());
+    }
+    tooltip->set_value_rows(value_rows_of(chosen));
+}
+
+void Brimlook::_switch_mode(GameMode mode) {
     console::line("[INFO] Game mode: " + std::string(game_mode_label(mode)));
     {
         std::lock_guard<std::mutex> guard(mode_mutex);

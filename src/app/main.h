@@ -99,6 +99,11 @@ public:
     // switches on a thread of its own, in the order chosen.
     GameMode game_mode() const override;
     void set_game_mode(GameMode mode) override;
+    // The settings dialog: saved at once, the hideout levels handed to the
+    // store and the value rows to the tooltip on the calling thread (both
+    // are quick); a new game mode goes as through set_game_mode.
+    PlayerChoices player_choices() const override;
+    void set_player_choices(const PlayerChoices& choices) override;
 
     bool is_running() const { return running.load(); }
     // Tests drive recognition_loop on their own thread.
@@ -121,6 +126,11 @@ private:
     void _run_event_loop_with_interrupt();
     // Hands the chosen modes to the store, the latest only when several wait.
     void _mode_loop();
+    // Says so, and has the mode loop hand the mode to the store.
+    void _switch_mode(GameMode mode);
+    void _save_settings(const PlayerSettings& changed);
+    // The settings' hideout levels to the store, their value rows to the tooltip.
+    void _apply_choices(const PlayerSettings& chosen);
 
     BrimlookParts parts;
     std::atomic<bool> running{false};

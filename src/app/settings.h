@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "base/config.h"
 #include "base/game_mode.h"
 
 struct PlayerSettings {
@@ -15,6 +16,18 @@ struct PlayerSettings {
     // loopback servers); none: the usual ones.
     std::optional<std::string> files_url;
     std::optional<std::string> api_url;
+    // The hideout's levels, for the flea fee: 0 to config::INTEL_CENTER_MAX_LEVEL
+    // and 0 to config::HIDEOUT_MANAGEMENT_MAX_LEVEL.
+    int intel_center_level = 0;
+    int hideout_management_level = 0;
+    // Roubles per grid cell; 0 to config::PER_SLOT_THRESHOLD_MAX.
+    long long per_slot_threshold = config::PER_SLOT_THRESHOLD;
+    // The price tooltip's rows below the prices.
+    bool show_per_slot = true;
+    bool show_best_sale = true;
+    bool show_flea_after_fee = true;
+    bool show_trend = true;
+    bool show_needed = true;
     bool operator==(const PlayerSettings&) const = default;
 };
 
@@ -22,8 +35,9 @@ struct PlayerSettings {
 std::string player_settings_file();
 
 // The saved settings. A missing file gives the defaults quietly; a damaged or
-// unreadable one gives one "[WARNING]" line and the defaults, and a value
-// that is not understood one "[WARNING]" line and that value's default.
+// unreadable one gives one "[WARNING]" line and the defaults, a value that is
+// not understood one "[WARNING]" line and that value's default, and a number
+// out of its range one "[WARNING]" line and the nearest end of the range.
 PlayerSettings load_player_settings();
 
 // Writes every value, keeping keys this version does not know. False after

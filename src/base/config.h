@@ -23,6 +23,10 @@ inline constexpr Rgb TEXT_COLOR{255, 255, 255};
 inline constexpr Rgb HIGHLIGHT_COLOR{255, 215, 0};
 inline constexpr Rgb TRADER_COLOR{100, 200, 100};
 inline constexpr Rgb FLEA_COLOR{200, 100, 200};
+// Quiet colours of the value rows: a small per-slot value, the 48-hour trend.
+inline constexpr Rgb MUTED_COLOR{128, 128, 128};
+inline constexpr Rgb TREND_UP_COLOR{110, 180, 110};
+inline constexpr Rgb TREND_DOWN_COLOR{200, 110, 110};
 
 inline constexpr double SCREENSHOT_DELAY = 0.1;
 inline constexpr double HOVER_DELAY = 0.7;
@@ -52,6 +56,13 @@ inline constexpr bool SHOW_AVG_24H = true;
 inline constexpr bool SHOW_TRADER_PRICES = true;
 
 inline constexpr std::string_view CURRENCY_SYMBOL = "₽";
+
+// The player's choices' ranges: the hideout levels the flea fee depends on,
+// and the per-slot value (roubles) the price tooltip counts as worth the space.
+inline constexpr int INTEL_CENTER_MAX_LEVEL = 3;
+inline constexpr int HIDEOUT_MANAGEMENT_MAX_LEVEL = 51;
+inline constexpr long long PER_SLOT_THRESHOLD = 10000;
+inline constexpr long long PER_SLOT_THRESHOLD_MAX = 1000000000;  // an int's worth, for the dialog's field
 
 inline constexpr bool DEBUG_MODE = false;
 inline constexpr std::string_view DEBUG_FOLDER = "debug_screenshots";

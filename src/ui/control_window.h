@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/game_mode.h"
+#include "ui/tooltip.h"
 
 class QWidget;
 
@@ -18,6 +19,15 @@ struct Calibration {
     int scan_height = 0;
     int offset_x = 0;  // the capture's centre from the pointer
     int offset_y = 0;
+};
+
+// What the settings dialog shows and changes.
+struct PlayerChoices {
+    GameMode game_mode = GameMode::regular;
+    int intel_center_level = 0;  // 0 to config::INTEL_CENTER_MAX_LEVEL
+    int hideout_management_level = 0;  // 0 to config::HIDEOUT_MANAGEMENT_MAX_LEVEL
+    ValueRows value_rows;
+    bool operator==(const PlayerChoices&) const = default;
 };
 
 // The controller as the control window uses it. Called on the UI thread.
@@ -35,6 +45,11 @@ public:
     virtual GameMode game_mode() const = 0;
     // The player's choice: kept, and returns at once; the prices follow.
     virtual void set_game_mode(GameMode mode) = 0;
+    // Everything the settings dialog offers, as the controller keeps it.
+    virtual PlayerChoices player_choices() const = 0;
+    // The dialog's OK: kept and saved, and returns at once; values out of
+    // range are clamped, and a new game mode is switched to as by set_game_mode.
+    virtual void set_player_choices(const PlayerChoices& choices) = 0;
 };
 
 // The control window as the controller and the update checker use it.

@@ -1,15 +1,19 @@
 #include "ui/gui.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <iterator>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDialogButtonBox>
 #include <QDoubleValidator>
 #include <QEventLoop>
 #include <QFont>
 #include <QFontMetrics>
+#include <QFormLayout>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -21,6 +25,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QSpinBox>
 #include <QThread>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -204,6 +209,110 @@ private:
     }
 };
 
+// The player's choices: game mode, hideout levels, the per-slot threshold and
+// the price window's value rows. In the control window's colours.
+class SettingsDialog : public QDialog {
+public:
+    SettingsDialog(QWidget* parent, const PlayerChoices& now) : QDialog(parent) {
+        setObjectName("settings_dialog");
+        setWindowTitle("Settings");
+        setModal(true);
+        QPalette pal = palette();
+        pal.setColor(QPalette::Window, QColor(ScannerGUI::bg_dark));
+        pal.setColor(QPalette::WindowText, QColor(ScannerGUI::text_secondary));
+        pal.setColor(QPalette::Base, QColor(ScannerGUI::bg_card));
+        pal.setColor(QPalette::Text, QColor(ScannerGUI::text_primary));
+        pal.setColor(QPalette::Button, QColor(ScannerGUI::bg_card));
+        pal.setColor(QPalette::ButtonText, QColor(ScannerGUI::text_primary));
+        pal.setColor(QPalette::Highlight, QColor(ScannerGUI::accent));
+        pal.setColor(QPalette::HighlightedText, QColor(ScannerGUI::text_primary));
+        setPalette(pal);
+        setAutoFillBackground(true);
+        setFont(segoe(9));
+
+        mode_ = new QComboBox;
+        mode_->setObjectName("settings_mode");
+        for (const GameMode mode : kModes) mode_->addItem(mode_label(mode));
+        mode_->setCurrentIndex(mode_index(now.game_mode));
+        intel_ = number("intel_center_level", config::INTEL_CENTER_MAX_LEVEL, now.intel_center_level);
+        management_ =
+            number("hideout_management_level", config::HIDEOUT_MANAGEMENT_MAX_LEVEL, now.hideout_management_level);
+        const ValueRows& rows = now.value_rows;
+        threshold_ = number("per_slot_threshold", static_cast<int>(config::PER_SLOT_THRESHOLD_MAX),
+                            static_cast<int>(std::clamp(rows.per_slot_threshold, 0LL, config::PER_SLOT_THRESHOLD_MAX)));
+        threshold_->setSingleStep(1000);
+        threshold_->setSuffix(
+            " " + QString::fromUtf8(config::CURRENCY_SYMBOL.data(), static_cast<int>(config::CURRENCY_SYMBOL.size())));
+        // "10,000 ₽" as the price window writes it (the C locale groups nothing).
+        threshold_->setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+        threshold_->setGroupSeparatorShown(true);
+        threshold_->setToolTip("A per-slot value at or above this stands out in the price window");
+
+        auto* form = new QFormLayout;
+        form->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        form->addRow("Game Mode:", mode_);
+        form->addRow("Intel Center level:", intel_);
+        form->addRow("Hideout Management level:", management_);
+        form->addRow("Per-slot threshold:", threshold_);
+
+        auto* rows_title = new QLabel("Price window rows");
+        rows_title->setFont(segoe(9, true));
+        per_slot_ = check("show_per_slot", "Per slot", rows.per_slot);
+        best_sale_ = check("show_best_sale", "Best sale", rows.best_sale);
+        flea_after_fee_ = check("show_flea_after_fee", "Flea after fee", rows.flea_after_fee);
+        trend_ = check("show_trend", "48-hour trend beside the flea price", rows.trend);
+        needed_ = check("show_needed", "Needed by quests and the hideout", rows.needed);
+
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+        QObject::connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+        QObject::connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+        auto* box = new QVBoxLayout(this);
+        box->setContentsMargins(15, 15, 15, 15);
+        box->addLayout(form);
+        box->addSpacing(10);
+        box->addWidget(rows_title);
+        for (QCheckBox* c : {per_slot_, best_sale_, flea_after_fee_, trend_, needed_}) box->addWidget(c);
+        box->addSpacing(10);
+        box->addWidget(buttons);
+    }
+
+    PlayerChoices choices() const {
+        PlayerChoices c;
+        c.game_mode = kModes[std::clamp(mode_->currentIndex(), 0, static_cast<int>(std::size(kModes)) - 1)];
+        c.intel_center_level = intel_->value();
+        c.hideout_management_level = management_->value();
+        c.value_rows = {per_slot_->isChecked(), best_sale_->isChecked(), flea_after_fee_->isChecked(),
+                        trend_->isChecked(),    needed_->isChecked(),    threshold_->value()};
+        return c;
+    }
+
+private:
+    static QSpinBox* number(const char* name, int max, int value) {
+        auto* spin = new QSpinBox;
+        spin->setObjectName(name);
+        spin->setRange(0, max);
+        spin->setValue(value);
+        return spin;
+    }
+    static QCheckBox* check(const char* name, const char* text, bool on) {
+        auto* box = new QCheckBox(text);
+        box->setObjectName(name);
+        box->setChecked(on);
+        return box;
+    }
+
+    QComboBox* mode_;
+    QSpinBox* intel_;
+    QSpinBox* management_;
+    QSpinBox* threshold_;
+    QCheckBox* per_slot_;
+    QCheckBox* best_sale_;
+    QCheckBox* flea_after_fee_;
+    QCheckBox* trend_;
+    QCheckBox* needed_;
+};
+
 }  // namespace
 
 ScannerGUI::ScannerGUI(ScannerControl* scanner) : scanner_(scanner) {
@@ -317,16 +426,35 @@ void ScannerGUI::build_layout() {
     status_box->addLayout(grid);
     add_padded(main, status_card, 20, 10, 10);
 
-    // Controls.
+    // Controls: the start/stop button, and beside it, in the cards' colour,
+    // the settings.
     toggle_button_ = new QPushButton("START SCANNER");
     toggle_button_->setObjectName("toggle_button");
     toggle_button_->setFont(segoe(11, true));
     toggle_button_->setCursor(Qt::PointingHandCursor);
     toggle_button_->setFlat(true);
-    toggle_button_->setFixedHeight(QFontMetrics(toggle_button_->font()).lineSpacing() * 2 + 8);
+    const int button_height = QFontMetrics(toggle_button_->font()).lineSpacing() * 2 + 8;
+    toggle_button_->setFixedHeight(button_height);
     set_button_colour(accent);
     QObject::connect(toggle_button_, &QPushButton::clicked, ui_, [this] { toggle_scanner(); });
-    add_padded(main, toggle_button_, 20, 10 + 5, 10 + 5);
+    settings_button_ = new QPushButton("SETTINGS");
+    settings_button_->setObjectName("settings_button");
+    settings_button_->setFont(segoe(9, true));
+    settings_button_->setCursor(Qt::PointingHandCursor);
+    settings_button_->setFlat(true);
+    settings_button_->setFixedSize(100, button_height);
+    settings_button_->setToolTip("Hideout levels, the per-slot threshold and the price window's rows");
+    settings_button_->setStyleSheet(QString("QPushButton { background-color: %1; color: %2; border: 1px solid %3; }"
+                                            "QPushButton:hover, QPushButton:focus { border-color: %4; }"
+                                            "QPushButton:pressed { background-color: %5; }")
+                                        .arg(bg_card, text_primary, idle_grey, accent, bg_dark));
+    QObject::connect(settings_button_, &QPushButton::clicked, ui_, [this] { open_settings(); });
+    auto* controls = new QHBoxLayout;
+    controls->setContentsMargins(20, 10 + 5, 20, 10 + 5);
+    controls->setSpacing(10);
+    controls->addWidget(toggle_button_, 1);
+    controls->addWidget(settings_button_);
+    main->addLayout(controls);
 
     // Hotkey card.
     QFrame* keys_card = make_card();
@@ -402,6 +530,27 @@ void ScannerGUI::choose_game_mode(GameMode mode) {
         return;
     }
     _show_game_mode(mode);
+}
+
+void ScannerGUI::open_settings() {
+    if (!root_) return;
+    ScannerControl* scanner = scanner_.load();
+    PlayerChoices now = own_choices_;
+    now.game_mode = game_mode_;
+    if (scanner) now = scanner->player_choices();
+    QPointer<SettingsDialog> dialog = new SettingsDialog(root_, now);
+    int result = 0;
+    if (!exec_dialog(dialog, result)) return;
+    const PlayerChoices chosen = dialog->choices();
+    delete dialog;
+    if (result != QDialog::Accepted) return;
+    if ((scanner = scanner_.load())) {
+        scanner->set_player_choices(chosen);
+        _show_game_mode(scanner->game_mode());
+        return;
+    }
+    own_choices_ = chosen;
+    _show_game_mode(chosen.game_mode);
 }
 
 void ScannerGUI::_show_game_mode(GameMode mode) {

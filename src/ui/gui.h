@@ -1,7 +1,8 @@
 #pragma once
 // The control window: status, counters, the game-mode choice, the start/stop
-// button, the hotkey legend, and the calibration and update dialogs. Its event loop is the
-// program's UI thread; calls from other threads are queued there in order.
+// and settings buttons, the hotkey legend, and the calibration, settings and
+// update dialogs. Its event loop is the program's UI thread; calls from other
+// threads are queued there in order.
 
 #include <atomic>
 #include <string>
@@ -42,6 +43,10 @@ public:
     // The mode choice's action (UI thread): tells the controller, then shows
     // the mode it keeps; without one the window keeps the choice itself.
     void choose_game_mode(GameMode mode);
+    // The settings button's action (UI thread): a modal dialog of the
+    // controller's choices; OK hands them all to it, Cancel nothing. Without
+    // a controller the window keeps them itself.
+    void open_settings();
 
     // For inspection on the UI thread.
     bool is_running() const { return is_running_; }
@@ -53,6 +58,7 @@ public:
     QLabel* ocr_value() const { return ocr_value_; }
     QPushButton* toggle_button() const { return toggle_button_; }
     QComboBox* mode_choice() const { return mode_choice_; }
+    QPushButton* settings_button() const { return settings_button_; }
     GameMode shown_game_mode() const { return game_mode_; }
     QColor status_color() const;
 
@@ -86,6 +92,7 @@ private:
     int items_scanned_ = 0;
     std::string last_item_ = "None";
     GameMode game_mode_ = GameMode::regular;
+    PlayerChoices own_choices_;  // without a controller; its game mode is game_mode_
 
     QWidget* status_dot_ = nullptr;
     QLabel* status_label_ = nullptr;
@@ -94,4 +101,5 @@ private:
     QLabel* ocr_value_ = nullptr;
     QPushButton* toggle_button_ = nullptr;
     QComboBox* mode_choice_ = nullptr;
+    QPushButton* settings_button_ = nullptr;
 };

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -79,8 +82,9 @@ void add_separator(QVBoxLayout* rows) {
     rows->addLayout(row);
 }
 
-// A label at the left, a value at the right, the row inset by (side, vertical).
-void add_pair(QVBoxLayout* rows, QLabel* left, QLabel* right, int side, int vertical) {
+// A label at the left, a value at the right (and a smaller note after it),
+// the row inset by (side, vertical).
+void add_pair(QVBoxLayout* rows, QLabel* left, QLabel* right, int side, int vertical, QLabel* note = nullptr) {
     auto* row = new QHBoxLayout;
     row->setContentsMargins(side, vertical, side, vertical);
     row->setSpacing(10);  // keeps a long name from touching its price
@@ -89,7 +93,90 @@ void add_pair(QVBoxLayout* rows, QLabel* left, QLabel* right, int side, int vert
     row->addWidget(left);
     row->addStretch(1);
     row->addWidget(right);
+    if (note) {
+        note->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        row->addWidget(note);
+    }
     rows->addLayout(row);
+}
+
+// "▲ 2.5%" or "▼ 13.3%"; none when flat to one decimal or unknown.
+std::optional<std::string> trend_text(std::optional<double> percent) {
+    if (!percent || !std::isfinite(*percent)) return std::nullopt;
+    const QString digits = QString::number(std::abs(*percent), 'f', 1);  // a '.' whatever the locale
+    if (digits == "0.0") return std::nullopt;
+    return std::string(*percent > 0 ? "▲ " : "▼ ") + digits.toStdString() + "%";
+}
+
+// "Quests 2 (FIR 2) · Hideout 3 (FIR 1) · Kappa", without the parts that are
+// 0; empty when nothing needs the item.
+std::string needs_text(const ItemNeeds& needs) {
+    std::vector<std::string> parts;
+    const auto counted = [](const char* what, long long count, long long found_in_raid) {
+        std::string part = std::string(what) + " " + std::to_string(count);
+        if (found_in_raid > 0) part += " (FIR " + std::to_string(found_in_raid) + ")";
+        return part;
+    };
+    if (needs.quests > 0) parts.push_back(counted("Quests", needs.quests, needs.quests_fir));
+    if (needs.hideout > 0) parts.push_back(counted("Hideout", needs.hideout, needs.hideout_fir));
+    if (needs.kappa > 0) parts.push_back("Kappa");
+    std::string out;
+    for (const std::string& part : parts) out += (out.empty() ? "" : " · ") + part;
+    return out;
+}
+
+const config::Rgb& per_slot_colour(long long per_slot, long long threshold) {
+    if (per_slot >= threshold) return config::HIGHLIGHT_COLOR;
+    if (static_cast<double>(per_slot) * 4 < static_cast<double>(threshold)) return config::MUTED_COLOR;
+    return config::TEXT_COLOR;
+}
+
+// Selling on the flea is worth a thought when its net comes within 10 % of
+// the best sale (or is the best sale, whose price is then that net).
+bool flea_worth_showing(const ItemValue& value) {
+    if (!value.flea_net || !value.best_sale || *value.flea_net <= 0) return false;
+    return *value.flea_net * 10 >= value.best_sale->price * 9;
+}
+
+// Below the prices: per slot, best sale, flea after fee, what needs the item;
+// after a separator, and only the rows that have something to show.
+void add_value_rows(QVBoxLayout* rows, const PriceInfo& info, const ValueRows& shown, const QFont& normal_font,
+                    const QFont& small_font) {
+    const std::optional<ItemValue>& value = info.value;
+    const bool per_slot = shown.per_slot && value && value->per_slot;
+    const bool best_sale = shown.best_sale && value && value->best_sale;
+    const bool flea_net = shown.flea_after_fee && value && flea_worth_showing(*value);
+    const std::string needed = shown.needed && info.needs ? needs_text(*info.needs) : std::string();
+    if (!per_slot && !best_sale && !flea_net && needed.empty()) return;
+
+    add_separator(rows);
+    if (per_slot) {
+        add_pair(rows, make_label("Per slot:", normal_font, config::TEXT_COLOR, "per_slot_label"),
+                 make_label(PriceTooltip::format_price(static_cast<double>(*value->per_slot)), normal_font,
+                            per_slot_colour(*value->per_slot, shown.per_slot_threshold), "per_slot_value"),
+                 5, 2);
+    }
+    if (best_sale) {
+        const Sale& sale = *value->best_sale;
+        add_pair(rows, make_label("Best sale:", normal_font, config::TEXT_COLOR, "best_sale_label"),
+                 make_label(sale.where + " " + PriceTooltip::format_price(static_cast<double>(sale.price)), normal_font,
+                            config::TEXT_COLOR, "best_sale_value"),
+                 5, 2);
+    }
+    if (flea_net) {
+        QLabel* fee = nullptr;
+        if (value->flea_fee)
+            fee = make_label("fee " + PriceTooltip::format_price(static_cast<double>(*value->flea_fee)),
+                             arial(7, false), config::TEXT_COLOR, "flea_fee");
+        add_pair(rows, make_label("Flea after fee:", small_font, config::FLEA_COLOR, "flea_net_label"),
+                 make_label(PriceTooltip::format_price(static_cast<double>(*value->flea_net)), small_font,
+                            config::TEXT_COLOR, "flea_net_value"),
+                 5, 2, fee);
+    }
+    if (!needed.empty()) {
+        add_pair(rows, make_label("Needed:", small_font, config::TEXT_COLOR, "needed_label"),
+                 make_label(needed, small_font, config::TEXT_COLOR, "needed_value"), 5, 2);
+    }
 }
 
 void clear_layout(QLayout* layout) {
@@ -138,6 +225,10 @@ void PriceTooltip::queue(F&& work) {
 
 void PriceTooltip::show_price_info(const PriceInfo& info, int x, int y) {
     queue([this, info, x, y] { _show_price_info_internal(info, x, y); });
+}
+
+void PriceTooltip::set_value_rows(const ValueRows& rows) {
+    queue([this, rows] { value_rows_ = rows; });
 }
 
 void PriceTooltip::hide() {
@@ -247,8 +338,13 @@ void PriceTooltip::_show_price_info_internal(const PriceInfo& info, int x, int y
     add_separator(rows_);
 
     if (sections_.flea && flea > 0) {
+        QLabel* trend = nullptr;
+        const std::optional<double> change = info.value ? info.value->trend_48h : std::nullopt;
+        if (const auto mark = value_rows_.trend ? trend_text(change) : std::nullopt)
+            trend = make_label(*mark, small_font, *change > 0 ? config::TREND_UP_COLOR : config::TREND_DOWN_COLOR,
+                               "trend_mark");
         add_pair(rows_, make_label("Flea Market:", normal_font, config::FLEA_COLOR, "flea_label"),
-                 make_label(format_price(flea), normal_font, config::TEXT_COLOR, "flea_value"), 5, 2);
+                 make_label(format_price(flea), normal_font, config::TEXT_COLOR, "flea_value"), 5, 2, trend);
     }
     if (sections_.avg_24h && avg > 0) {
         add_pair(rows_, make_label("24h Ø:", small_font, config::TEXT_COLOR, "avg_label"),
@@ -267,6 +363,7 @@ void PriceTooltip::_show_price_info_internal(const PriceInfo& info, int x, int y
                      10, 1);
         }
     }
+    add_value_rows(rows_, info, value_rows_, normal_font, small_font);
 
     // The title never shows (no frame) but lets the window system tell which item is up.
     tooltip_->setWindowTitle(QString::fromStdString(name));

@@ -31,13 +31,16 @@ public:
     void update_position(int x, int y) override;
     void destroy() override;
     void run_event_loop() override;
+    // Queued like the prices, so it counts for every price asked for after it.
+    void set_value_rows(const ValueRows& rows) override;
 
     // "1,234,567 ₽": cut toward zero, groups of three.
     static std::string format_price(double value);
     // Top-left corner for a w x h window at pointer (x, y) on a sw x sh screen.
     static QPoint place_for(int x, int y, int w, int h, int sw, int sh);
 
-    // Which optional rows are shown; the settings decide, tests vary them.
+    // Which price rows are shown (constants decide, tests vary them; the
+    // value rows below them are the player's, set_value_rows).
     struct Sections {
         bool flea = config::SHOW_FLEA_PRICES;
         bool avg_24h = config::SHOW_AVG_24H;
@@ -68,6 +71,7 @@ private:
     bool is_visible_ = false;
     bool destroyed_ = false;
     Sections sections_;
+    ValueRows value_rows_;
 
     std::mutex root_mutex_;
     std::condition_variable root_gone_;

@@ -2,7 +2,22 @@
 // The price tooltip as the controller uses it: every call may come from any
 // thread and returns at once.
 
+#include "base/config.h"
 #include "base/price_info.h"
+
+// The rows of an item's value and needs below its prices, each of which the
+// player may switch off, and the per-slot value (roubles) the player counts
+// as worth the space: at or above it the per-slot value stands out, below a
+// quarter of it it is greyed.
+struct ValueRows {
+    bool per_slot = true;
+    bool best_sale = true;
+    bool flea_after_fee = true;
+    bool trend = true;  // the mark beside the flea price
+    bool needed = true;
+    long long per_slot_threshold = config::PER_SLOT_THRESHOLD;
+    bool operator==(const ValueRows&) const = default;
+};
 
 class Tooltip {
 public:
@@ -14,4 +29,6 @@ public:
     // Runs the tooltip root's event loop until the root is destroyed
     // (used by a controller without a control window).
     virtual void run_event_loop() = 0;
+    // For the prices shown after it.
+    virtual void set_value_rows(const ValueRows& rows) = 0;
 };

@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <rapidjson/document.h>
@@ -125,11 +126,23 @@ public:
     }
     std::function<void(GameMode)> during_switch;  // set before the first switch
 
+    // Intel Center and Hideout Management, as handed over.
+    void set_player_levels(int intel_center, int hideout_management) override {
+        mark("set_player_levels(" + std::to_string(intel_center) + ", " + std::to_string(hideout_management) + ")");
+        std::lock_guard<std::mutex> g(m_);
+        levels_.emplace_back(intel_center, hideout_management);
+    }
+    std::vector<std::pair<int, int>> levels() const {
+        std::lock_guard<std::mutex> g(m_);
+        return levels_;
+    }
+
 private:
     std::set<std::string> known_;
     mutable std::mutex m_;
     GameMode mode_;
     std::vector<Switch> switches_;
+    std::vector<std::pair<int, int>> levels_;
 };
 
 class FakeRecognizer : public Recognizer {
@@ -198,6 +211,14 @@ public:
         mark("tooltip.run_event_loop");
         if (event_loop) event_loop();
     }
+    void set_value_rows(const ValueRows& rows) override {
+        std::lock_guard<std::mutex> g(m_);
+        value_rows_.push_back(rows);
+    }
+    std::vector<ValueRows> value_rows() {
+        std::lock_guard<std::mutex> g(m_);
+        return value_rows_;
+    }
 
     std::vector<Call> snapshot() {
         std::lock_guard<std::mutex> g(m_);
@@ -222,6 +243,7 @@ private:
     FakeClock& clock_;
     std::mutex m_;
     std::vector<Call> calls_;
+    std::vector<ValueRows> value_rows_;
 };
 
 class FakeUpdateChecker : public UpdateCheckerControl {
