@@ -69,12 +69,18 @@ int main(int argc, char** argv) {
     if (!mkdtemp(scratch_template)) return fail("cannot make a scratch folder");
     const fs::path scratch = scratch_template;
 
-    // The price list: the bundled answer, served on loopback and fetched by
-    // the program's own code into the scratch folder's cache file.
+    // The price list: the test price files made from the bundled answer
+    // (with what quests and the hideout need), or where the build has not
+    // made them the answer itself, served on loopback and fetched by the
+    // program's own code into the scratch folder's cache file.
     LoopbackServer api;
+    const fs::path price_files = fs::path(BRIMLOOK_BUILD_DIR) / "price-files" / "base";
+    const bool with_files = fs::exists(price_files / "regular" / "items");
+    if (with_files) api.serve_folder(price_files);
     api.set_answer("/graphql", {.body = e2e::read_text_file(BRIMLOOK_TEST_DATA "/api-answer.json")});
     {
-        e2e::Process fetch({(bin / "brimlook-scan").string(), "fetch", "--api", api.url("/graphql"), "--db",
+        e2e::Process fetch({(bin / "brimlook-scan").string(), "fetch", with_files ? "--files" : "--api",
+                            with_files ? api.base_url() : api.url("/graphql"), "--db",
                             (scratch / std::string(config::PRICE_DATABASE_FILE)).string()});
         fetch.echo("fetch | ");
         const auto st = fetch.wait_exit(120);
