@@ -34,11 +34,21 @@ PriceInfo with_value() {
     return info;
 }
 
-void show(benchmark::State& state, const PriceInfo& info) {
-    PriceTooltip tip;
+// Two items in turn, as a player moves from one to the next.
+void show(benchmark::State& state, PriceInfo info) {
+    PriceInfo other = info;
+    other.name = "Salewa first aid kit";
+    other.short_name = "Salewa";
+    other.flea_price = 24523;
+    other.avg_24h = 26481;
+    other.trader_prices = {{"Therapist", 9703.0}, {"Ref", 9800.0}};
+    if (other.value) other.value->per_slot = 11600;
+    const PriceInfo* items[2] = {&info, &other};
     int n = 0;
+    PriceTooltip tip;
     for (auto _ : state) {
-        tip.show_price_info(info, 400 + (n++ % 2) * 40, 400);
+        tip.show_price_info(*items[n % 2], 400 + (n % 2) * 40, 400);
+        ++n;
         QApplication::processEvents();
         tip.hide();
         QApplication::processEvents();

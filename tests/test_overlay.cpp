@@ -485,6 +485,47 @@ TEST_F(TooltipTest, ValueRowsDrawnBelowThePricesWithThePerSlotColourByThreshold)
     }
 }
 
+// The window keeps its labels from one item to the next: each item must look
+// exactly as it does in a window that never showed another (texts, order,
+// colours, fonts, margins, alignment), with nothing left over from before.
+TEST_F(TooltipTest, EachItemLooksAsInAFreshWindow) {
+    PriceInfo pve = valued_card();
+    pve.pve = true;
+    PriceInfo bare{"Bolts", "Bolts", 0, 0, {}};
+    PriceInfo no_needs = valued_card();
+    no_needs.needs.reset();
+    no_needs.value->trend_48h = -13.3;
+    const PriceInfo items[] = {pve, real_item("5c0e874186f7745dc7616606"), bare, no_needs, valued_card(), bare};
+    struct Look {
+        std::string name, text, colour, font;
+        int margin_left, alignment;
+        bool operator==(const Look&) const = default;
+    };
+    const auto look = [](const PriceTooltip& t) {
+        std::vector<Look> out;
+        for (QLabel* l : t.frame()->findChildren<QLabel*>()) {
+            if (l->isHidden()) continue;
+            out.push_back({l->objectName().toStdString(), l->text().toStdString(),
+                           l->palette().color(QPalette::WindowText).name().toStdString(), l->font().toString().toStdString(),
+                           l->contentsMargins().left(), static_cast<int>(l->alignment())});
+        }
+        std::sort(out.begin(), out.end(), [](const Look& a, const Look& b) { return a.name + a.text < b.name + b.text; });
+        return out;
+    };
+    for (const PriceInfo& info : items) {
+        SCOPED_TRACE(info.name);
+        show(info);
+        PriceTooltip fresh;
+        fresh.show_price_info(info, 500, 500);
+        drain();
+        EXPECT_EQ(rows_of(tip), rows_of(fresh));
+        EXPECT_TRUE(look(tip) == look(fresh));
+        EXPECT_EQ(tip.tooltip()->size(), fresh.tooltip()->size());
+        fresh.destroy();
+        drain();
+    }
+}
+
 TEST_F(TooltipTest, WindowIsFramelessOnTopWithoutFocusAndReused) {
     show({"A", "", 10, 10, {}});
     QWidget* window = tip.tooltip();

@@ -23,6 +23,15 @@
 #include "base/config.h"
 #include "base/game_mode.h"
 
+// The labels and separators of the tooltip being filled, kept from one item
+// to the next: making them anew for every item cost about a third of a show.
+struct WidgetPool {
+    std::vector<QLabel*> labels;
+    std::vector<QWidget*> separators;
+    std::size_t labels_used = 0;
+    std::size_t separators_used = 0;
+};
+
 namespace {
 
 QColor qcolor(const config::Rgb& rgb) { return QColor(rgb[0], rgb[1], rgb[2]); }
@@ -53,18 +62,44 @@ QFont arial(int points, bool bold) {
     return font;
 }
 
+// Set only while the UI thread fills the tooltip.
+WidgetPool* filling = nullptr;
+
 QLabel* make_label(const std::string& text, const QFont& font, const config::Rgb& colour, const char* object_name) {
-    auto* label = new QLabel(QString::fromStdString(text));
-    label->setObjectName(object_name);
-    label->setFont(font);
-    label->setTextFormat(Qt::PlainText);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, qcolor(colour));
-    label->setPalette(pal);
+    QLabel* label = nullptr;
+    if (filling && filling->labels_used < filling->labels.size()) {
+        label = filling->labels[filling->labels_used++];
+        // What an earlier row set.
+        label->setContentsMargins(0, 0, 0, 0);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        label->setVisible(true);
+    } else {
+        label = new QLabel;
+        label->setTextFormat(Qt::PlainText);
+        if (filling) {
+            filling->labels.push_back(label);
+            ++filling->labels_used;
+        }
+    }
+    const QString qtext = QString::fromStdString(text);
+    if (label->text() != qtext) label->setText(qtext);
+    if (label->objectName() != QLatin1String(object_name)) label->setObjectName(object_name);
+    if (label->font() != font) label->setFont(font);
+    if (label->palette().color(QPalette::WindowText) != qcolor(colour)) {
+        QPalette pal = label->palette();
+        pal.setColor(QPalette::WindowText, qcolor(colour));
+        label->setPalette(pal);
+    }
     return label;
 }
 
 QWidget* make_separator() {
+    if (filling && filling->separators_used < filling->separators.size()) {
+        QWidget* line = filling->separators[filling->separators_used++];
+        line->setObjectName("separator");
+        line->setVisible(true);
+        return line;
+    }
     auto* line = new QWidget;
     line->setObjectName("separator");
     line->setFixedHeight(1);
@@ -72,6 +107,10 @@ QWidget* make_separator() {
     QPalette pal = line->palette();
     pal.setColor(QPalette::Window, qcolor(config::HIGHLIGHT_COLOR));
     line->setPalette(pal);
+    if (filling) {
+        filling->separators.push_back(line);
+        ++filling->separators_used;
+    }
     return line;
 }
 
@@ -179,11 +218,23 @@ void add_value_rows(QVBoxLayout* rows, const PriceInfo& info, const ValueRows& s
     }
 }
 
+// Empties the layout; its widgets stay in the pool for the next item.
 void clear_layout(QLayout* layout) {
     while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget()) delete w;
         if (QLayout* child = item->layout()) clear_layout(child);
         delete item;
+    }
+}
+
+// Hides what this item did not use, nameless so that no search finds it.
+void put_away_unused(WidgetPool& pool) {
+    for (std::size_t i = pool.labels_used; i < pool.labels.size(); ++i) {
+        pool.labels[i]->hide();
+        pool.labels[i]->setObjectName(QString());
+    }
+    for (std::size_t i = pool.separators_used; i < pool.separators.size(); ++i) {
+        pool.separators[i]->hide();
+        pool.separators[i]->setObjectName(QString());
     }
 }
 
@@ -272,6 +323,7 @@ void PriceTooltip::run_event_loop() {
 
 void PriceTooltip::create_tooltip() {
     delete tooltip_;
+    pool_ = std::make_unique<WidgetPool>();
     // No QWidget parent: an owned window would vanish whenever the control
     // window is minimized. The root still ends it (see the constructor).
     auto* window = new QWidget(
@@ -303,6 +355,15 @@ void PriceTooltip::_show_price_info_internal(const PriceInfo& info, int x, int y
     if (destroyed_) return;
     if (!tooltip_) create_tooltip();
     clear_layout(rows_);
+    pool_->labels_used = pool_->separators_used = 0;
+    filling = pool_.get();
+    struct Done {
+        WidgetPool* pool;
+        ~Done() {
+            put_away_unused(*pool);
+            filling = nullptr;
+        }
+    } done{pool_.get()};
 
     const QFont title_font = arial(10, true);
     const QFont normal_font = arial(9, false);

@@ -4,6 +4,7 @@
 // filled, moved and hidden on the UI thread, in the order of the requests.
 
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -16,6 +17,8 @@
 class QObject;
 class QWidget;
 class QVBoxLayout;
+
+struct WidgetPool;
 
 class PriceTooltip : public Tooltip {
 public:
@@ -68,6 +71,7 @@ private:
     QPointer<QWidget> tooltip_;
     QPointer<QWidget> frame_;
     QVBoxLayout* rows_ = nullptr;
+    std::unique_ptr<WidgetPool> pool_;  // the tooltip's labels, reused item after item
     bool is_visible_ = false;
     bool destroyed_ = false;
     Sections sections_;
