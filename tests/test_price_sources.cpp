@@ -41,7 +41,8 @@ void graphql_down(LoopbackServer& server) { server.set_answer("/graphql", {.stat
 
 std::unique_ptr<LocalPriceDB> files_store(LoopbackServer& server, const std::string& db_file,
                                           GameMode mode = GameMode::regular) {
-    return LocalPriceDB::unloaded(PriceSources{server.base_url(), server.url("/graphql"), mode}, db_file, 10.0);
+    // Time enough for a body past the cap under the sanitizers.
+    return LocalPriceDB::unloaded(PriceSources{server.base_url(), server.url("/graphql"), mode}, db_file, 60.0);
 }
 
 // Each expected record's members, in their order, in the store's record.
@@ -221,10 +222,9 @@ TEST(PriceSources, BadAnswersLeaveTheOldListAlone) {
          }, {}, "regular/items: item \"a\": avg24hPrice is not a number"},
         {"gzip that does not inflate", "/regular/items", {}, nullptr, {.bad_gzip = true}, "regular/items: "},
         {"cut off", "/regular/traders_en", {}, nullptr, {.cut = true}, "regular/traders_en: "},
-        {"larger than the cap", "/regular/items",
-         {.status = 200, .endless = EndlessBody{R"({"data":{"items":{)", R"("x":{"id":"x"},)", "}}}",
-                                                kMaxItemsFileBytes + (1u << 20)}},
-         nullptr, {}, "regular/items: answer larger than"},
+        {"larger than the cap", "/regular/traders_en",
+         {.status = 200, .endless = EndlessBody{R"({"data":{)", R"("x":"Prapor",)", "}}", kMaxPriceFileBytes + (1u << 20)}},
+         nullptr, {}, "regular/traders_en: answer larger than"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
