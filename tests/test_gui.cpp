@@ -566,6 +566,9 @@ struct SettingsFields {
         field->selectAll();
         QTest::keyClicks(field, text);
         QTest::keyClick(field, Qt::Key_Tab);
+        // As leaving the field does once the window has the focus, which
+        // a window manager-less X server gives it only when it gets to it.
+        field->interpretText();
     }
     void press(QDialogButtonBox::StandardButton which) { QTest::mouseClick(buttons->button(which), Qt::LeftButton); }
     // On its box: the middle of a short one's row is empty space.
