@@ -578,7 +578,12 @@ struct FileGroup {
         pending.clear();
         pending.resize(files.size());
         for (std::size_t i = 0; i < files.size(); ++i) {
-            if (wanted[i]) pending[i] = std::async(std::launch::async, context.get, std::cref(requests[i]));
+            if (!wanted[i]) continue;
+            // A file asked "changed since?" is mostly a short "no": a thread of
+            // its own would cost more than the answer. Whole files come at once.
+            const bool conditional = !requests[i].if_none_match.empty() || !requests[i].if_modified_since.empty();
+            pending[i] = std::async(conditional ? std::launch::deferred : std::launch::async, context.get,
+                                    std::cref(requests[i]));
         }
     }
     // Waits for what start() asked for; false after a failure.
