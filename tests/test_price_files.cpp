@@ -149,3 +149,13 @@ TEST(PriceFiles, DamagedFilesAreRefusedByName) {
         }
     }
 }
+
+// An offer that names no trader, or no currency, is kept with empty and null
+// members (get_price_info then skips it), never a crash.
+TEST(PriceFiles, OfferWithoutTraderOrCurrency) {
+    PriceFileBodies set = tiny_set(R"({"a1":{"id":"a1","name":"a1 Name","sellToTrader":[{"price":1,"priceRUB":1}]}})");
+    const FetchResult r = list_from_price_files(set);
+    const auto& offer = r.snapshot->doc[0]["sellFor"][0];
+    EXPECT_STREQ(offer["vendor"]["name"].GetString(), "");
+    EXPECT_TRUE(offer["currency"].IsNull());
+}

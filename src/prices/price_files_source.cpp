@@ -446,7 +446,11 @@ private:
         return true;
     }
 
-    Value text(std::string_view s) { return Value(s.data(), static_cast<SizeType>(s.size()), alloc_); }
+    Value text(std::string_view s) {
+        // An absent member's view points nowhere.
+        if (s.empty()) return Value(rapidjson::kStringType);
+        return Value(s.data(), static_cast<SizeType>(s.size()), alloc_);
+    }
     Value text_or_null(const std::optional<std::string_view>& s) { return s ? text(*s) : Value(); }
     Value flea_offer(const Number& price) {
         Value o(rapidjson::kObjectType);
