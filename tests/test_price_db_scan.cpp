@@ -177,3 +177,29 @@ TEST(PriceDbScan, LookupTellsValueAndNeeds) {
         EXPECT_NE(run.out.find(needs), std::string::npos) << run.out;
     }
 }
+
+// A second fetch, another process, asks whether the files changed and keeps
+// the cache's list when none did.
+TEST(PriceDbScan, SecondFetchAsksWhetherTheFilesChanged) {
+    LoopbackServer server;
+    server.serve_folder(std::filesystem::path(BRIMLOOK_PRICE_FILES) / "base");
+    server.set_answer("/graphql", {.status = 503, .body = R"({"errors":["GraphQL server unavailable. Try again later."]})"});
+    ScratchDir dir;
+    const std::vector<std::string> fetch = {"fetch", "--files", server.base_url(), "--api", server.url("/graphql")};
+    const ScanResult first = scan(dir, fetch);
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(first.out, "[INFO] Loading items from Tarkov API...\n[SUCCESS] 4099 items loaded and saved!\n");
+    const std::string cache = read_text(dir.file("price_database.json"));
+
+    const ScanResult second = scan(dir, fetch);
+    ASSERT_EQ(second.status, 0) << second.err;
+    EXPECT_NE(second.out.find("[INFO] The price files are unchanged\n[SUCCESS] 4099 items loaded and saved!\n"),
+              std::string::npos)
+        << second.out;
+    EXPECT_EQ(server.last_header("/regular/items", "If-None-Match"), server.etag("/regular/items"));
+    EXPECT_EQ(server.requests("/regular/items"), 2);
+    EXPECT_EQ(server.requests("/graphql"), 0);
+    const std::string after = read_text(dir.file("price_database.json"));
+    EXPECT_EQ(after.substr(0, after.rfind("\"last_update\"")), cache.substr(0, cache.rfind("\"last_update\"")));
+    EXPECT_NE(after, cache) << "last_update moves on";
+}

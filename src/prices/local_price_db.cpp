@@ -174,9 +174,24 @@ bool LocalPriceDB::update_database() {
         console::line("[ERROR] Error during API update: this store only reads its cache file");
         return false;
     }
-    const auto current = _snapshot();
-    const double held_update = last_update();
+    std::shared_ptr<const PriceSnapshot> current = _snapshot();
+    double held_update = last_update();
     const SourceValidators validators = read_validators(validators_file(file));
+    auto extras = _extras();
+    // A store that holds nothing yet (brimlook-scan fetch) holds the cache
+    // file's list, when the validators are that list's.
+    if (current->by_id.entries.empty() && !validators.files.empty()) {
+        try {
+            std::shared_ptr<PriceSnapshot> cached = read_cache(file);
+            if (std::abs(validators.last_update - cached->last_update) < 1e-3 && !cached->by_id.entries.empty()) {
+                held_update = cached->last_update;
+                current = std::move(cached);
+                extras = std::make_shared<const ListExtras>(read_extras(extras_file(file)));
+            }
+        } catch (const std::exception&) {
+            // No list to keep: everything is downloaded whole.
+        }
+    }
     // Validators belong to the list they came with: ask "changed since?"
     // only while the store holds that list.
     const bool usable = !current->by_id.entries.empty() && !validators.files.empty() &&
@@ -185,7 +200,6 @@ bool LocalPriceDB::update_database() {
     context.mode = mode_.load();
     context.timeout_seconds = timeout_seconds_;
     context.validators = usable ? &validators : nullptr;
-    const auto extras = _extras();
     context.needs_held = extras->needs.has_value();
     context.get = get_;
 
@@ -220,10 +234,7 @@ bool LocalPriceDB::update_database() {
         if (result.kind == FetchResult::Kind::unchanged) {
             count = current->by_id.entries.size();
             console::line("[INFO] The " + source.name() + " are unchanged");
-            {
-                std::lock_guard<std::mutex> lock(snapshot_mutex_);
-                last_update_ = now;
-            }
+            _swap_in(current, now);
             result.validators.last_update = now;
             if (update_cache_time(db_file(), now)) {
                 _save_validators(&result.validators, extras_changed);
