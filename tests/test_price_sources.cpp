@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <stdexcept>
 #include <string>
 
 #include <rapidjson/document.h>
@@ -65,6 +66,21 @@ void expect_records(const LocalPriceDB& db, const std::string& expected_file) {
     }
 }
 
+// A store holding the base files' list, downloaded while GraphQL is down,
+// with its cache file.
+struct HeldList {
+    LoopbackServer server;
+    ScratchDir dir;
+    std::string cache = dir.file("price_database.json");
+    std::unique_ptr<LocalPriceDB> db;
+    HeldList() {
+        server.serve_folder(kBase);
+        graphql_down(server);
+        db = files_store(server, cache);
+        if (!update(*db).ok) throw std::runtime_error("the first download failed");
+    }
+};
+
 }  // namespace
 
 TEST(PriceSources, FilesGiveTheMergedListWhileTheGraphqlApiIsDown) {
@@ -103,13 +119,10 @@ TEST(PriceSources, GzippedFilesAreTakenToo) {
 // A second refresh asks "changed since?"; all unchanged costs no download,
 // new files bring the new prices, and a partly changed set is fetched whole.
 TEST(PriceSources, RefreshesAskWhetherTheFilesChanged) {
-    LoopbackServer server;
-    server.serve_folder(kBase);
-    graphql_down(server);
-    ScratchDir dir;
-    const std::string cache = dir.file("price_database.json");
-    auto db = files_store(server, cache);
-    ASSERT_TRUE(update(*db).ok);
+    HeldList held;
+    LoopbackServer& server = held.server;
+    const std::string& cache = held.cache;
+    auto& db = held.db;
     const double first = db->last_update();
     const std::string first_cache = read_file(cache);
 
@@ -228,13 +241,10 @@ TEST(PriceSources, BadAnswersLeaveTheOldListAlone) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        LoopbackServer server;
-        server.serve_folder(kBase);
-        graphql_down(server);
-        ScratchDir dir;
-        const std::string cache = dir.file("price_database.json");
-        auto db = files_store(server, cache);
-        ASSERT_TRUE(update(*db).ok);
+        HeldList held;
+        LoopbackServer& server = held.server;
+        const std::string& cache = held.cache;
+        auto& db = held.db;
         const std::string cache_before = read_file(cache);
         const double last_before = db->last_update();
 
