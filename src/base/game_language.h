@@ -1,0 +1,35 @@
+#pragma once
+// The game's languages and what each is called elsewhere: the price files'
+// code (items_{code}), Tesseract's data and its Debian package, and the tag
+// Windows' own OCR knows it by.
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+struct GameLanguage {
+    std::string_view game_code;  // the game's own, as in its Game.ini: "en", "ru", "ge", "ch", "es-mx"
+    std::string_view files_code;  // the price files': "en", "ru", "de", "zh", "es"
+    std::string_view name;  // English name, for the console and the settings dialog
+    std::string_view tesseract;  // Tesseract's data, "+" joined: "rus+eng"
+    std::string_view windows_tag;  // BCP-47 for Windows OCR: "ru-RU"
+    // Names written without spaces between words: matched by characters.
+    bool unspaced = false;
+    // A language the files lack, matched against its nearest (Latin-American
+    // Spanish against Spanish) with the near match only.
+    bool near_only = false;
+};
+
+// Every language the game speaks that we can read, English first.
+std::span<const GameLanguage> game_languages();
+const GameLanguage& english_language();
+
+// By the game's code ("ge", "es-mx") or the files' ("de"), any case; none
+// for anything else.
+const GameLanguage* find_game_language(std::string_view code);
+const GameLanguage* find_game_language_by_game_code(std::string_view game_code);
+const GameLanguage* find_game_language_by_files_code(std::string_view files_code);
+
+// "tesseract-ocr-chi-sim" for "chi_sim": the Debian package with that data.
+std::string tesseract_package(std::string_view data_name);
