@@ -165,20 +165,25 @@ TEST(AutoCheck, StopDuringFirstDelayStillRunsTheFirstCheckThenEnds) {
     EXPECT_EQ(out, "[UPDATE] New version available: 1.0.6\n");
 }
 
+// Long delays, so every check below is a stopped loop's last one and the
+// count does not depend on how the threads are scheduled.
 TEST(AutoCheck, RestartAfterStopRunsOneLoop) {
     VersionServer server;
+    int hits_after_restart = 0;
+    bool running = false;
     testing::internal::CaptureStdout();
     {
-        UpdateChecker checker(nullptr, server.url(), 1.0, 0.0, 30.0);
+        UpdateChecker checker(nullptr, server.url(), 1.0, 30.0, 30.0);
         checker.start_auto_check();
         checker.stop();
         checker.start_auto_check();  // waits for the old loop's last check
-        for (int i = 0; i < 300 && server.hits() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        EXPECT_EQ(server.hits(), 2);  // old loop's last check + new loop's first
-        EXPECT_TRUE(checker.running());
-    }
-    testing::internal::GetCapturedStdout();
+        hits_after_restart = server.hits();
+        running = checker.running();
+    }  // a second loop beside the new one would add a last check of its own
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(hits_after_restart, 1) << out;
+    EXPECT_EQ(server.hits(), 2) << out;
+    EXPECT_TRUE(running);
 }
 
 }  // namespace
