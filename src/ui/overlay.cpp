@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <QCoreApplication>
@@ -25,11 +27,22 @@
 
 // The labels and separators of the tooltip being filled, kept from one item
 // to the next: making them anew for every item cost about a third of a show.
+// Labels are kept by their part ("flea_label", "trader_value", ...), so a
+// label whose text stays the same from item to item ("Flea Market:") keeps
+// its laid-out text instead of taking another row's and being shaped again.
 struct WidgetPool {
-    std::vector<QLabel*> labels;
+    struct Role {
+        std::vector<QLabel*> labels;
+        std::size_t used = 0;
+    };
+    std::map<std::string, Role, std::less<>> roles;
     std::vector<QWidget*> separators;
-    std::size_t labels_used = 0;
     std::size_t separators_used = 0;
+
+    void start() {
+        for (auto& [name, role] : roles) role.used = 0;
+        separators_used = 0;
+    }
 };
 
 namespace {
@@ -65,22 +78,33 @@ QFont arial(int points, bool bold) {
 // Set only while the UI thread fills the tooltip.
 WidgetPool* filling = nullptr;
 
-QLabel* make_label(const std::string& text, const QFont& font, const config::Rgb& colour, const char* object_name) {
+// A label's margins and alignment are set only when they change: each set
+// throws away its laid-out text, which is most of a show's work.
+void set_alignment(QLabel* label, Qt::Alignment alignment) {
+    if (label->alignment() != alignment) label->setAlignment(alignment);
+}
+
+QLabel* make_label(const std::string& text, const QFont& font, const config::Rgb& colour, const char* object_name,
+                   const QMargins& margins = QMargins()) {
     QLabel* label = nullptr;
-    if (filling && filling->labels_used < filling->labels.size()) {
-        label = filling->labels[filling->labels_used++];
-        // What an earlier row set.
-        label->setContentsMargins(0, 0, 0, 0);
-        label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    WidgetPool::Role* role = nullptr;
+    if (filling) {
+        const auto found = filling->roles.find(std::string_view(object_name));
+        role = found != filling->roles.end() ? &found->second : &filling->roles[object_name];
+    }
+    if (role && role->used < role->labels.size()) {
+        label = role->labels[role->used++];
         label->setVisible(true);
     } else {
         label = new QLabel;
         label->setTextFormat(Qt::PlainText);
-        if (filling) {
-            filling->labels.push_back(label);
-            ++filling->labels_used;
+        label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        if (role) {
+            role->labels.push_back(label);
+            ++role->used;
         }
     }
+    if (label->contentsMargins() != margins) label->setContentsMargins(margins);
     const QString qtext = QString::fromStdString(text);
     if (label->text() != qtext) label->setText(qtext);
     if (label->objectName() != QLatin1String(object_name)) label->setObjectName(object_name);
@@ -127,13 +151,13 @@ void add_pair(QVBoxLayout* rows, QLabel* left, QLabel* right, int side, int vert
     auto* row = new QHBoxLayout;
     row->setContentsMargins(side, vertical, side, vertical);
     row->setSpacing(10);  // keeps a long name from touching its price
-    left->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    right->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    set_alignment(left, Qt::AlignLeft | Qt::AlignVCenter);
+    set_alignment(right, Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(left);
     row->addStretch(1);
     row->addWidget(right);
     if (note) {
-        note->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        set_alignment(note, Qt::AlignRight | Qt::AlignVCenter);
         row->addWidget(note);
     }
     rows->addLayout(row);
@@ -228,9 +252,11 @@ void clear_layout(QLayout* layout) {
 
 // Hides what this item did not use, nameless so that no search finds it.
 void put_away_unused(WidgetPool& pool) {
-    for (std::size_t i = pool.labels_used; i < pool.labels.size(); ++i) {
-        pool.labels[i]->hide();
-        pool.labels[i]->setObjectName(QString());
+    for (auto& [name, role] : pool.roles) {
+        for (std::size_t i = role.used; i < role.labels.size(); ++i) {
+            role.labels[i]->hide();
+            role.labels[i]->setObjectName(QString());
+        }
     }
     for (std::size_t i = pool.separators_used; i < pool.separators.size(); ++i) {
         pool.separators[i]->hide();
@@ -355,7 +381,7 @@ void PriceTooltip::_show_price_info_internal(const PriceInfo& info, int x, int y
     if (destroyed_) return;
     if (!tooltip_) create_tooltip();
     clear_layout(rows_);
-    pool_->labels_used = pool_->separators_used = 0;
+    pool_->start();
     filling = pool_.get();
     struct Done {
         WidgetPool* pool;
@@ -373,8 +399,7 @@ void PriceTooltip::_show_price_info_internal(const PriceInfo& info, int x, int y
     const double flea = info.flea_price.value_or(0.0);
     const double avg = info.avg_24h.value_or(0.0);
 
-    QLabel* name_label = make_label(name, title_font, config::HIGHLIGHT_COLOR, "name");
-    name_label->setContentsMargins(5, 3, 5, 3);
+    QLabel* name_label = make_label(name, title_font, config::HIGHLIGHT_COLOR, "name", QMargins(5, 3, 5, 3));
     if (info.pve) {
         // PvE prices differ from PvP's: a quiet mark says whose these are.
         auto* row = new QHBoxLayout;
@@ -391,9 +416,8 @@ void PriceTooltip::_show_price_info_internal(const PriceInfo& info, int x, int y
     }
 
     if (!info.short_name.empty() && info.short_name != name) {
-        QLabel* short_label = make_label("(" + info.short_name + ")", small_font, config::TEXT_COLOR, "short_name");
-        short_label->setContentsMargins(5, 0, 5, 0);
-        rows_->addWidget(short_label);
+        rows_->addWidget(make_label("(" + info.short_name + ")", small_font, config::TEXT_COLOR, "short_name",
+                                    QMargins(5, 0, 5, 0)));
     }
 
     add_separator(rows_);
@@ -413,9 +437,8 @@ void PriceTooltip::_show_price_info_internal(const PriceInfo& info, int x, int y
     }
     if (sections_.traders && !info.trader_prices.empty()) {
         add_separator(rows_);
-        QLabel* heading = make_label("Trader Verkauf:", small_font, config::TRADER_COLOR, "trader_heading");
-        heading->setContentsMargins(5, 0, 5, 0);
-        rows_->addWidget(heading);
+        rows_->addWidget(
+            make_label("Trader Verkauf:", small_font, config::TRADER_COLOR, "trader_heading", QMargins(5, 0, 5, 0)));
         const std::size_t shown = std::min<std::size_t>(3, info.trader_prices.size());
         for (std::size_t i = 0; i < shown; ++i) {
             const TraderPrice& tp = info.trader_prices[i];
