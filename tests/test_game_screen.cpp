@@ -182,6 +182,55 @@ TEST_F(GameScreen, NamesGiveBoxesLikeTheGamesFewNarrowAndRarelyTwoLines) {
     EXPECT_GT(gamescreen::tooltip_size(wrapped, 1.0).height(), gamescreen::tooltip_size({"splint"}, 1.0).height() + 12);
 }
 
+// The player's gamma and brightness reach every pixel: frame, fill, text and
+// stash alike, by per channel out = clamp(255 * (in / 255) ^ (1 / gamma) + shift).
+TEST_F(GameScreen, GammaAndBrightnessMoveEveryPixelByTheFormula) {
+    const struct {
+        double gamma;
+        int shift;
+        QColor frame, fill;  // worked out by hand from RGB(82, 89, 90) and RGB(26, 26, 26)
+    } cases[] = {
+        {0.6, 0, {38, 44, 45}, {6, 6, 6}},        {1.6, 0, {125, 132, 133}, {61, 61, 61}},
+        {1.0, -25, {57, 64, 65}, {1, 1, 1}},      {1.0, 25, {107, 114, 115}, {51, 51, 51}},
+        {0.6, -25, {13, 19, 20}, {0, 0, 0}},  // the fill clamped at black
+        {1.6, 25, {150, 157, 158}, {86, 86, 86}},
+    };
+    game_screens::Case plain_case{"plain", k1080, "Salewa first aid kit", Placement::Anchored};
+    const auto plain = game_screens::make(plain_case);
+    ASSERT_TRUE(plain.tooltip);
+    const QRect r = plain.tooltip->rect;
+    auto colour = [](const cv::Mat& m, QPoint p) {
+        const auto& v = m.at<cv::Vec3b>(p.y(), p.x());
+        return QColor(v[2], v[1], v[0]);
+    };
+    ASSERT_EQ(colour(plain.image, r.topLeft()), QColor(82, 89, 90));
+    ASSERT_EQ(colour(plain.image, r.topLeft() + QPoint(1, 1)), QColor(26, 26, 26));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "gamma " << c.gamma << ", brightness " << c.shift);
+        game_screens::Case looked_case = plain_case;
+        looked_case.look = {c.gamma, c.shift};
+        const auto looked = game_screens::make(looked_case);
+        ASSERT_TRUE(looked.tooltip);
+        EXPECT_EQ(looked.tooltip->rect, r);
+        EXPECT_EQ(colour(looked.image, r.topLeft()), c.frame);
+        EXPECT_EQ(colour(looked.image, r.bottomRight()), c.frame);
+        EXPECT_EQ(colour(looked.image, r.topLeft() + QPoint(1, 1)), c.fill);
+        // Every pixel of the screen, through the same curve.
+        auto want = [&](int v) {
+            const double lifted = std::round(255 * std::pow(v / 255.0, 1 / c.gamma));
+            return std::clamp(static_cast<int>(lifted) + c.shift, 0, 255);
+        };
+        long off = 0;
+        for (int y = 0; y < plain.image.rows; ++y)
+            for (int x = 0; x < plain.image.cols; ++x) {
+                const auto& a = plain.image.at<cv::Vec3b>(y, x);
+                const auto& b = looked.image.at<cv::Vec3b>(y, x);
+                for (int ch = 0; ch < 3; ++ch) off += b[ch] != want(a[ch]);
+            }
+        EXPECT_EQ(off, 0);
+    }
+}
+
 TEST_F(GameScreen, TheSameSeedDrawsTheSameScreenAndAnotherSeedAnotherOne) {
     const auto& items = game_screens::items();
     const gamescreen::Stash a(items, k1080, 5), b(items, k1080, 5), c(items, k1080, 6), d(items, k1080, 5, 100);

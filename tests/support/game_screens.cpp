@@ -96,7 +96,7 @@ Screen make(const Case& c) {
         }
         out.tooltip = tip;
     }
-    out.image = to_mat(stash.picture(out.pointer, out.tooltip));
+    out.image = to_mat(stash.picture(out.pointer, out.tooltip, c.look));
     return out;
 }
 

@@ -44,6 +44,7 @@ struct Case {
     Where where = Where::Placed;
     int wrap_width = gamescreen::kWrapWidth;  // text px at 1080p beyond which the name wraps
     bool beside_dark_item = false;  // rest where a dark item in the capture looks like a box
+    gamescreen::Look look;  // the player's brightness settings, on the whole screen
 };
 
 struct Screen {

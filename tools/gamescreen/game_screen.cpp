@@ -616,12 +616,39 @@ Tooltip Stash::tooltip_for(const Item& it, QPoint pointer, Placement placement, 
     return gamescreen::tooltip_for(it, pointer, placement, screen_, jitter_seed, wrap_width);
 }
 
-QImage Stash::picture(QPoint pointer, const std::optional<Tooltip>& tooltip) const {
+QImage Stash::picture(QPoint pointer, const std::optional<Tooltip>& tooltip, const Look& look) const {
     QImage out = image().copy();
-    QPainter p(&out);
-    if (const Piece* hovered = piece_at(pointer)) draw_hover(p, *hovered);
-    if (tooltip) draw_tooltip(p, *tooltip, scale_);
-    return out;
+    {
+        QPainter p(&out);
+        if (const Piece* hovered = piece_at(pointer)) draw_hover(p, *hovered);
+        if (tooltip) draw_tooltip(p, *tooltip, scale_);
+    }
+    return with_look(std::move(out), look);
+}
+
+bool valid(const Look& look) {
+    return look.gamma >= kMinGamma && look.gamma <= kMaxGamma && std::abs(look.brightness) <= kMaxBrightness;
+}
+
+int look_level(int level, const Look& look) {
+    const double lifted = 255.0 * std::pow(std::clamp(level, 0, 255) / 255.0, 1.0 / look.gamma);
+    return std::clamp(static_cast<int>(std::lround(lifted)) + look.brightness, 0, 255);
+}
+
+QImage with_look(QImage image, const Look& look) {
+    if (look.plain()) return image;
+    if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32)
+        image = image.convertToFormat(QImage::Format_RGB32);
+    std::uint8_t table[256];
+    for (int v = 0; v < 256; ++v) table[v] = static_cast<std::uint8_t>(look_level(v, look));
+    for (int y = 0; y < image.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb c = row[x];
+            row[x] = qRgba(table[qRed(c)], table[qGreen(c)], table[qBlue(c)], qAlpha(c));
+        }
+    }
+    return image;
 }
 
 void ensure_gui_app() {

@@ -85,6 +85,27 @@ Tooltip tooltip_for(const Item& item, QPoint pointer, Placement placement, QSize
 // Frame, dark inside and light text, with the box's outer edge at tooltip.rect.
 void draw_tooltip(QPainter& p, const Tooltip& tooltip, double scale);
 
+// How the player's brightness and colour settings, or an HDR desktop, change
+// the whole screen: every channel of every pixel goes through
+//   out = clamp(round(255 * (in / 255) ^ (1 / gamma)) + brightness, 0, 255)
+// so a gamma above 1 lifts the dark levels and one below 1 sinks them, and
+// brightness then shifts every level by that many grey levels. Players set
+// gamma 0.6 to 1.6 and brightness -25 to +25; 1 and 0 leave the screen as drawn.
+struct Look {
+    double gamma = 1.0;
+    int brightness = 0;
+    bool plain() const { return gamma == 1.0 && brightness == 0; }
+};
+// The range the tools accept.
+inline constexpr double kMinGamma = 0.25, kMaxGamma = 4.0;
+inline constexpr int kMaxBrightness = 128;
+bool valid(const Look& look);
+// One channel level through the look.
+int look_level(int level, const Look& look);
+// The image with every pixel through the look (RGB32 or ARGB32 images keep
+// their format; others come back as RGB32).
+QImage with_look(QImage image, const Look& look);
+
 class Stash {
 public:
     // items must outlive the stash; pieces take items in list order from `first`.
@@ -115,8 +136,9 @@ public:
     // The tooltip the game shows for a rest on an item.
     Tooltip tooltip_for(const Item& item, QPoint pointer, Placement placement, std::uint64_t jitter_seed,
                         int wrap_width = kWrapWidth) const;
-    // The whole screen: stash, the item under the pointer lit, and the tooltip if any.
-    QImage picture(QPoint pointer, const std::optional<Tooltip>& tooltip) const;
+    // The whole screen: stash, the item under the pointer lit, and the tooltip
+    // if any, all seen through the look.
+    QImage picture(QPoint pointer, const std::optional<Tooltip>& tooltip, const Look& look = {}) const;
 
 private:
     void layout(std::uint64_t seed, std::size_t first);

@@ -9,11 +9,29 @@
 
 namespace {
 
+constexpr const char* kUsage =
+    "usage: brimlook-gamescreen --out FILE [--size WxH] [--seed N] [--first N]\n"
+    "                           [--pointer X,Y] [--placement anchored|centred] [--no-tooltip]\n"
+    "                           [--crop X,Y,W,H] [--gamma G] [--brightness B]\n"
+    "  --out FILE        the PNG file to write\n"
+    "  --size WxH        the screen's size (default 1920x1080); the interface scales with its height\n"
+    "  --seed N          another stash layout and look (default 1)\n"
+    "  --first N         item of the first cell\n"
+    "  --pointer X,Y     where the pointer rests (default: a third across, half down)\n"
+    "  --placement P     anchored to the pointer as the game does (default), or centred\n"
+    "                    200 px right of and 20 px above it\n"
+    "  --no-tooltip      the rest shows no tooltip\n"
+    "  --crop X,Y,W,H    write only this part of the screen\n"
+    "  --gamma G         the game's brightness settings or an HDR desktop, on the whole screen:\n"
+    "  --brightness B    every channel becomes clamp(255 * (in / 255) ^ (1 / G) + B, 0, 255);\n"
+    "                    G above 1 lifts the darks, below 1 sinks them (players: 0.6 to 1.6;\n"
+    "                    accepted 0.25 to 4, default 1); B shifts all levels by B grey levels\n"
+    "                    (players: -25 to +25; accepted -128 to 128, default 0)\n"
+    "Standard output: 'tooltip X Y W H PLACEMENT ID<TAB>LINES' (the frame's outer edge)\n"
+    "or 'no tooltip'.\n";
+
 int usage() {
-    std::fprintf(stderr,
-                 "usage: brimlook-gamescreen --out FILE [--size WxH] [--seed N] [--first N]\n"
-                 "                           [--pointer X,Y] [--placement anchored|centred] [--no-tooltip]\n"
-                 "                           [--crop X,Y,W,H]\n");
+    std::fputs(kUsage, stderr);
     return 2;
 }
 
@@ -27,6 +45,7 @@ int main(int argc, char** argv) {
     gamescreen::Placement placement = gamescreen::Placement::Anchored;
     bool tooltip = true;
     QRect crop;
+    gamescreen::Look look;
     const char* out = nullptr;
     for (int i = 1; i < argc; ++i) {
         const bool more = i + 1 < argc;
@@ -52,6 +71,17 @@ int main(int argc, char** argv) {
             int x = 0, y = 0, w = 0, h = 0;
             if (std::sscanf(argv[++i], "%d,%d,%d,%d", &x, &y, &w, &h) != 4) return usage();
             crop = QRect(x, y, w, h);
+        } else if (!std::strcmp(argv[i], "--gamma") && more) {
+            char* end = nullptr;
+            look.gamma = std::strtod(argv[++i], &end);
+            if (*end || !gamescreen::valid(look)) return usage();
+        } else if (!std::strcmp(argv[i], "--brightness") && more) {
+            char* end = nullptr;
+            look.brightness = static_cast<int>(std::strtol(argv[++i], &end, 10));
+            if (*end || !gamescreen::valid(look)) return usage();
+        } else if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
+            std::fputs(kUsage, stdout);
+            return 0;
         } else if (!std::strcmp(argv[i], "--no-tooltip")) {
             tooltip = false;
         } else {
@@ -70,7 +100,7 @@ int main(int argc, char** argv) {
         std::optional<gamescreen::Tooltip> truth;
         if (const auto* piece = stash.piece_at(pointer); piece && tooltip)
             truth = stash.tooltip_for(stash.item(*piece), pointer, placement, gamescreen::pointer_jitter_seed(pointer));
-        QImage picture = stash.picture(pointer, truth);
+        QImage picture = stash.picture(pointer, truth, look);
         if (!crop.isNull()) picture = picture.copy(crop);
         if (!picture.save(QString::fromLocal8Bit(out))) {
             std::fprintf(stderr, "brimlook-gamescreen: cannot write %s\n", out);
