@@ -325,10 +325,13 @@ private:
         bool names_item(const std::string& text) const {
             return local->names_item(text) || (local.get() != english && english->names_item(text));
         }
-        // The id and the name of the record the stores find for a reading: the
-        // language's first, then the English one; none when neither finds one.
+        // The id and the name of the record found for a reading, by the store
+        // whose check confirmed it (what one confirms, another may find
+        // otherwise), else by either; none when neither finds one.
         std::optional<std::pair<std::string, std::string>> find(const std::string& reading) const {
-            for (const LocalPriceDB* store : {local.get(), english}) {
+            std::vector<const LocalPriceDB*> stores{local.get(), english};
+            if (!local->names_item(reading) && english->names_item(reading)) std::swap(stores[0], stores[1]);
+            for (const LocalPriceDB* store : stores) {
                 const ItemRecord found = store->search_item(reading);
                 if (found && found->IsObject() && found->HasMember("id") && (*found)["id"].IsString() &&
                     found->HasMember("name") && (*found)["name"].IsString())
