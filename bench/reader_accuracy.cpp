@@ -374,7 +374,8 @@ private:
     }
 
     // The one place the reader learns the language. Today's recognizer reads
-    // English alone; once it takes a GameLanguage, pass `language` to it here.
+    // English alone; with one that takes a GameLanguage (a constructor
+    // ItemRecognizerV5(screen, names_item, language)), pass `language` here.
     std::unique_ptr<ItemRecognizerV5> make_recognizer(const NameCheck& check, const GameLanguage& language) {
         (void)language;
         auto recognizer = std::make_unique<ItemRecognizerV5>(
