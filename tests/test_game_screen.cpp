@@ -7,6 +7,11 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <QFile>
+#include <QFontInfo>
+#include <QFontMetricsF>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include "game_screens.h"
 
@@ -180,6 +185,145 @@ TEST_F(GameScreen, NamesGiveBoxesLikeTheGamesFewNarrowAndRarelyTwoLines) {
     const auto wrapped = gamescreen::tooltip_lines("Immobilizing splint", 1.0, 100);
     ASSERT_EQ(wrapped, QStringList({"Immobilizing", "splint"}));
     EXPECT_GT(gamescreen::tooltip_size(wrapped, 1.0).height(), gamescreen::tooltip_size({"splint"}, 1.0).height() + 12);
+}
+
+// The player's gamma and brightness reach every pixel: frame, fill, text and
+// stash alike, by per channel out = clamp(255 * (in / 255) ^ (1 / gamma) + shift).
+TEST_F(GameScreen, GammaAndBrightnessMoveEveryPixelByTheFormula) {
+    const struct {
+        double gamma;
+        int shift;
+        QColor frame, fill;  // worked out by hand from RGB(82, 89, 90) and RGB(26, 26, 26)
+    } cases[] = {
+        {0.6, 0, {38, 44, 45}, {6, 6, 6}},        {1.6, 0, {125, 132, 133}, {61, 61, 61}},
+        {1.0, -25, {57, 64, 65}, {1, 1, 1}},      {1.0, 25, {107, 114, 115}, {51, 51, 51}},
+        {0.6, -25, {13, 19, 20}, {0, 0, 0}},  // the fill clamped at black
+        {1.6, 25, {150, 157, 158}, {86, 86, 86}},
+    };
+    game_screens::Case plain_case{"plain", k1080, "Salewa first aid kit", Placement::Anchored};
+    const auto plain = game_screens::make(plain_case);
+    ASSERT_TRUE(plain.tooltip);
+    const QRect r = plain.tooltip->rect;
+    auto colour = [](const cv::Mat& m, QPoint p) {
+        const auto& v = m.at<cv::Vec3b>(p.y(), p.x());
+        return QColor(v[2], v[1], v[0]);
+    };
+    ASSERT_EQ(colour(plain.image, r.topLeft()), QColor(82, 89, 90));
+    ASSERT_EQ(colour(plain.image, r.topLeft() + QPoint(1, 1)), QColor(26, 26, 26));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "gamma " << c.gamma << ", brightness " << c.shift);
+        game_screens::Case looked_case = plain_case;
+        looked_case.look = {c.gamma, c.shift};
+        const auto looked = game_screens::make(looked_case);
+        ASSERT_TRUE(looked.tooltip);
+        EXPECT_EQ(looked.tooltip->rect, r);
+        EXPECT_EQ(colour(looked.image, r.topLeft()), c.frame);
+        EXPECT_EQ(colour(looked.image, r.bottomRight()), c.frame);
+        EXPECT_EQ(colour(looked.image, r.topLeft() + QPoint(1, 1)), c.fill);
+        // Every pixel of the screen, through the same curve.
+        auto want = [&](int v) {
+            const double lifted = std::round(255 * std::pow(v / 255.0, 1 / c.gamma));
+            return std::clamp(static_cast<int>(lifted) + c.shift, 0, 255);
+        };
+        long off = 0;
+        for (int y = 0; y < plain.image.rows; ++y)
+            for (int x = 0; x < plain.image.cols; ++x) {
+                const auto& a = plain.image.at<cv::Vec3b>(y, x);
+                const auto& b = looked.image.at<cv::Vec3b>(y, x);
+                for (int ch = 0; ch < 3; ++ch) off += b[ch] != want(a[ch]);
+            }
+        EXPECT_EQ(off, 0);
+    }
+}
+
+QJsonObject locale_entry(const char* code, const QString& id) {
+    QFile file(QStringLiteral(BRIMLOOK_TEST_DATA "/locales/%1.json").arg(code));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    return QJsonDocument::fromJson(file.readAll()).object().value(id).toObject();
+}
+
+// Screens in another language: the locale's names, drawn in a font that has
+// the script, in a box that fits the text.
+TEST_F(GameScreen, DrawsTheLocalesNamesInAFontWithTheScript) {
+    const struct {
+        const char* code;
+        const char* family;
+    } cases[] = {
+        {"ru", "Roboto Condensed"}, {"ch", "Noto Sans CJK SC"},
+        {"zh", "Noto Sans CJK SC"},  // the price files' code for it
+        {"jp", "Noto Sans CJK JP"}, {"kr", "Noto Sans CJK KR"},
+    };
+    const gamescreen::Item* english = game_screens::find_item("Portable defibrillator");
+    ASSERT_TRUE(english);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        const GameLanguage* language = find_game_language(c.code);
+        ASSERT_TRUE(language);
+        const QJsonObject entry = locale_entry(language->game_code.data(), english->id);
+        game_screens::Case screen{"", k1080, "Portable defibrillator", Placement::Anchored};
+        screen.language = c.code;
+        const auto shown = game_screens::make(screen);
+        ASSERT_TRUE(shown.tooltip);
+        EXPECT_EQ(shown.tooltip->name, entry.value("name").toString());
+        EXPECT_NE(shown.tooltip->name, english->name);
+        EXPECT_EQ(shown.tooltip->font_family, c.family);
+
+        // The font is there and has every character: no boxes for missing glyphs.
+        const QFont font = gamescreen::game_font(15, c.family);
+        EXPECT_EQ(QFontInfo(font).family(), c.family);
+        const QFontMetricsF fm(font);
+        for (const uint code_point : shown.tooltip->name.toUcs4())
+            EXPECT_TRUE(fm.inFontUcs4(code_point)) << std::hex << code_point;
+
+        // The framed box, beside the pointer, as wide as the text it holds.
+        const QRect r = shown.tooltip->rect;
+        EXPECT_GT(r.left(), shown.pointer.x());
+        EXPECT_LT(r.top(), shown.pointer.y());
+        EXPECT_GE(r.height(), 22);
+        EXPECT_LE(r.height(), 34);
+        const auto& frame = shown.image.at<cv::Vec3b>(r.top(), r.left());
+        EXPECT_EQ(QColor(frame[2], frame[1], frame[0]), QColor(82, 89, 90));
+        int ink = 0, leftmost = r.right(), rightmost = r.left();
+        for (int y = r.top() + 1; y < r.bottom(); ++y)
+            for (int x = r.left() + 1; x < r.right(); ++x) {
+                const auto& v = shown.image.at<cv::Vec3b>(y, x);
+                if (v[1] < 128) continue;
+                ++ink;
+                leftmost = std::min(leftmost, x);
+                rightmost = std::max(rightmost, x);
+            }
+        EXPECT_GT(ink, 8 * shown.tooltip->name.size());
+        EXPECT_LE(leftmost - r.left(), 10);
+        EXPECT_LE(r.right() - rightmost, 12 + gamescreen::text_width(font, " ")) << "a trailing space is the locale's";
+    }
+}
+
+TEST_F(GameScreen, ALanguagesScreensHoldOnlyTheItemsItsLocaleNames) {
+    const GameLanguage& russian = *find_game_language("ru");
+    const auto& local = game_screens::items(russian);
+    EXPECT_LT(local.size(), game_screens::items().size());
+    EXPECT_GT(local.size(), game_screens::items().size() * 3 / 4);
+    const auto absent = std::find_if(game_screens::items().begin(), game_screens::items().end(),
+                                     [&](const auto& it) { return locale_entry("ru", it.id).isEmpty(); });
+    ASSERT_NE(absent, game_screens::items().end());
+    for (const auto& it : local) ASSERT_NE(it.id, absent->id);
+    game_screens::Case screen{"", k1080, absent->name.toStdString(), Placement::Anchored};
+    screen.language = "ru";
+    EXPECT_THROW(game_screens::make(screen), std::runtime_error);
+
+    // The cells' short names are the locale's too.
+    const gamescreen::Stash stash(local, k1080, 3, 0, gamescreen::font_family(russian));
+    int localized = 0;
+    for (const auto& piece : stash.pieces()) {
+        const auto& it = stash.item(piece);
+        EXPECT_EQ(it.short_name, locale_entry("ru", it.id).value("shortName").toString());
+        localized += it.short_name != game_screens::find_item(it.english_name.toStdString())->short_name;
+        if (localized > 20) break;
+    }
+    EXPECT_GT(localized, 20);
+    game_screens::Case unknown{"", k1080, "Portable defibrillator", Placement::Anchored};
+    unknown.language = "xx";
+    EXPECT_THROW(game_screens::make(unknown), std::runtime_error);
 }
 
 TEST_F(GameScreen, TheSameSeedDrawsTheSameScreenAndAnotherSeedAnotherOne) {
