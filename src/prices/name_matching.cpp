@@ -12,8 +12,14 @@ bool reads_as_zero(char32_t c) {
 
 namespace {
 
-// A reading's character for a name's: the same, or any of those for a zero.
-bool same_glyph(char32_t reading, char32_t name) { return reading == name || (name == U'0' && reads_as_zero(reading)); }
+// A reading's character for a name's: the same, its look-alike, any of
+// those for a zero, or a zero for the letter O the game's font draws alike.
+bool same_glyph(char32_t reading, char32_t name) {
+    if (reading == name) return true;
+    if (name == U'0') return reads_as_zero(reading);
+    const char32_t r = fold_lookalike(reading), n = fold_lookalike(name);
+    return r == n || (n == U'o' && (r == U'0' || r == U'\u00f8'));
+}
 
 }  // namespace
 
@@ -22,6 +28,36 @@ std::u32string zero_skeleton(const std::u32string& text) {
     out.reserve(text.size());
     for (const char32_t c : text)
         if (!reads_as_zero(c)) out.push_back(c);
+    return out;
+}
+
+char32_t fold_lookalike(char32_t c) {
+    if (c >= U'A' && c <= U'Z') return c - U'A' + U'a';
+    switch (c) {
+        case U'\u0410': case U'\u0430': return U'a';  // А а
+        case U'\u0412': case U'\u0432': return U'b';  // В в
+        case U'\u0415': case U'\u0435': return U'e';  // Е е
+        case U'\u041A': case U'\u043A': return U'k';  // К к
+        case U'\u041C': case U'\u043C': return U'm';  // М м
+        case U'\u041D': case U'\u043D': return U'h';  // Н н
+        case U'\u041E': case U'\u043E': return U'o';  // О о
+        case U'\u0420': case U'\u0440': return U'p';  // Р р
+        case U'\u0421': case U'\u0441': return U'c';  // С с
+        case U'\u0422': case U'\u0442': return U't';  // Т т
+        case U'\u0425': case U'\u0445': return U'x';  // Х х
+        case U'\u0423': case U'\u0443': return U'y';  // У у
+        case U'\u0406': case U'\u0456': return U'i';  // І і
+        case U'\u0408': case U'\u0458': return U'j';  // Ј ј
+        case U'\u0405': case U'\u0455': return U's';  // Ѕ ѕ
+        default: return c;
+    }
+}
+
+std::u32string without_spaces(const std::u32string& text) {
+    std::u32string out;
+    out.reserve(text.size());
+    for (const char32_t c : text)
+        if (c != U' ' && c != U'\t' && c != U'\u3000' && c != U'\u00a0') out.push_back(c);
     return out;
 }
 
@@ -68,18 +104,21 @@ std::size_t common_words(std::string_view text, const std::vector<std::string_vi
     return n;
 }
 
-NearName near_name(std::string_view cleaned, std::size_t item) {
+NearName near_name(std::string_view cleaned, std::size_t item, bool ignore_spaces) {
     NearName n;
     n.name = to_code_points(cleaned);
+    if (ignore_spaces) n.name = without_spaces(n.name);
     n.zeros = zeros_in(n.name);
     n.item = item;
     return n;
 }
 
-const NearName* nearest_name(const std::vector<NearName>& list, std::string_view cleaned_reading, bool unique_only) {
-    const std::u32string reading = to_code_points(cleaned_reading);
-    if (reading.size() < 8) return nullptr;
-    const std::size_t limit = std::max<std::size_t>(1, reading.size() / 10);
+const NearName* nearest_name(const std::vector<NearName>& list, std::string_view cleaned_reading, bool unique_only,
+                             const NearRule& rule) {
+    std::u32string reading = to_code_points(cleaned_reading);
+    if (rule.ignore_spaces) reading = without_spaces(reading);
+    if (reading.size() < rule.min_length) return nullptr;
+    const std::size_t limit = std::max<std::size_t>(1, reading.size() / rule.per_slip);
     std::size_t best = limit + 1;
     const NearName* best_name = nullptr;
     bool tied = false;
