@@ -36,6 +36,7 @@ namespace {
 
 const char* const startup_lines =
     "[INFO] Game mode: PvP\n"
+    "[INFO] Game language: English (en)\n"
     "[INFO] Initializing local price database...\n"
     "#make_price_db\n"
     "#set_player_levels(0, 0)\n"
@@ -115,10 +116,13 @@ TEST(Construction, StartsInTheSavedGameMode) {
         FakeWindow gui;
         Brimlook controller(&gui, d.parts());
         const std::string out = GetCapturedStdout();
-        EXPECT_EQ(out.substr(0, out.find("#make_price_db")), "[INFO] Game mode: " + std::string(game_mode_label(mode)) +
-                                                                 "\n[INFO] Initializing local price database...\n");
+        EXPECT_EQ(out.substr(0, out.find("#make_price_db")),
+                  "[INFO] Game mode: " + std::string(game_mode_label(mode)) +
+                      "\n[INFO] Game language: English (en)\n[INFO] Initializing local price database...\n");
         ASSERT_TRUE(d.store_settings);
-        EXPECT_EQ(*d.store_settings, d.settings);
+        PlayerSettings for_store = d.settings;
+        for_store.language = "en";  // the language in use: the game's, as none was chosen
+        EXPECT_EQ(*d.store_settings, for_store);
         EXPECT_EQ(controller.game_mode(), mode);
         EXPECT_TRUE(d.store->switches().empty()) << "made for the mode: nothing to switch";
         EXPECT_TRUE(d.saved.empty()) << "nothing changed, nothing saved";

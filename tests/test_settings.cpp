@@ -77,11 +77,11 @@ TEST_F(SettingsFile, KeptAcrossARestartInTheUsersConfigFolder) {
 }
 
 TEST_F(SettingsFile, KeysOfALaterVersionSurviveASave) {
-    write("[General]\ngame_mode=pve\nlanguage=de\n\n[hideout]\nworkbench=3\n");
+    write("[General]\ngame_mode=pve\ntheme=dark\n\n[hideout]\nworkbench=3\n");
     EXPECT_TRUE(save_player_settings({GameMode::regular, std::nullopt, std::nullopt}));
     const QSettings kept(QString::fromStdString(file().string()), QSettings::IniFormat);
     EXPECT_EQ(kept.value("game_mode").toString(), "regular");
-    EXPECT_EQ(kept.value("language").toString(), "de");
+    EXPECT_EQ(kept.value("theme").toString(), "dark");
     EXPECT_EQ(kept.value("hideout/workbench").toString(), "3");
 }
 

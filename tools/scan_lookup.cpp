@@ -32,8 +32,7 @@ int scan_lookup(const Args& args) {
     const std::string line = "{\"query\":" + json_string(text) + ",\"item\":" + item_json(item) +
                              ",\"price\":" + (info ? price_json(*info) : "null") +
                              ",\"value\":" + (info && info->value ? value_json(*info->value) : "null") +
-                             ",\"needs\":" + (info && info->needs ? needs_json(*info->needs) : "null") +
-                             ",\"language\":" + json_string(language.files_code) + "}\n";
+                             ",\"needs\":" + (info && info->needs ? needs_json(*info->needs) : "null") + "}\n";
     std::fputs(line.c_str(), stdout);
     std::fflush(stdout);
     return 0;

@@ -12,9 +12,6 @@
 
 struct PlayerSettings {
     GameMode game_mode = GameMode::regular;
-    // The game's language by the game's code ("ru", "ge", "es-mx"); empty:
-    // as the game's own settings say (detect_game_language).
-    std::string language;
     // Other addresses for the price sources (tests point the program at
     // loopback servers); none: the usual ones.
     std::optional<std::string> files_url;
@@ -31,6 +28,9 @@ struct PlayerSettings {
     bool show_flea_after_fee = true;
     bool show_trend = true;
     bool show_needed = true;
+    // The game's language by the game's code ("ru", "ge", "es-mx"); empty:
+    // as the game's own settings say (detect_game_language).
+    std::string language;
     bool operator==(const PlayerSettings&) const = default;
 };
 
