@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/main.h"
+#include "console_lines.h"
 #include "controller_doubles.h"
 
 // Read as PvP and PvE in failure messages.
@@ -532,4 +533,83 @@ TEST(PlayerChoicesChange, SavedOnesAppliedAtStartAndTheDialogsSavedAndApplied) {
         EXPECT_NE(sw.thread, std::this_thread::get_id());
     }
     EXPECT_EQ(switches, (std::vector<GameMode>{pve, pvp}));
+}
+
+// The item names' language: the player's choice, else the game's own, told
+// at start and on each change, and handed to the store and the recognizer.
+TEST(GameLanguageChoice, ChosenOrDetectedAtStartAndSwitchedByTheDialog) {
+    const struct {
+        const char* chosen;
+        const char* detected;
+        const char* line;
+        const char* in_use;
+    } starts[] = {
+        {"", "en", "[INFO] Game language: English (en)", "en"},
+        {"", "ru", "[INFO] Game language: Russian (ru)", "ru"},
+        {"ch", "ru", "[INFO] Game language: Chinese (ch)", "ch"},  // the choice wins
+        {"de", "en", "[INFO] Game language: German (ge)", "ge"},  // the files' code, taken as the game's
+    };
+    for (const auto& s : starts) {
+        SCOPED_TRACE(std::string(s.chosen) + " / " + s.detected);
+        Doubles d;
+        d.settings.language = s.chosen;
+        d.detected = find_game_language(s.detected);
+        CaptureStdout();
+        FakeWindow gui;
+        Brimlook controller(&gui, d.parts());
+        const std::vector<std::string> lines = lines_of(GetCapturedStdout());
+        ASSERT_GE(lines.size(), 3u);
+        EXPECT_EQ(lines[1], s.line) << "after the game mode, before the store";
+        EXPECT_EQ(controller.language().game_code, s.in_use);
+        ASSERT_TRUE(d.store_settings);
+        EXPECT_EQ(d.store_settings->language, s.in_use);
+        EXPECT_EQ(d.recognizer_languages(), std::vector<const GameLanguage*>{&controller.language()});
+        EXPECT_EQ(controller.player_choices().language, s.chosen);
+        EXPECT_TRUE(d.store->language_switches().empty()) << "the store was made for it";
+    }
+
+    Doubles d;
+    d.detected = find_game_language("ru");
+    CaptureStdout();
+    FakeWindow gui;
+    auto controller = std::make_unique<Brimlook>(&gui, d.parts());
+    GetCapturedStdout();
+    const struct {
+        const char* chosen;
+        const char* line;  // none: the language in use did not change
+        const char* in_use;
+    } changes[] = {
+        {"jp", "[INFO] Game language: Japanese (jp)", "jp"},
+        {"jp", nullptr, "jp"},
+        {"", "[INFO] Game language: Russian (ru)", "ru"},  // Auto: the game's again
+        {"ru", nullptr, "ru"},  // chosen now, but the same language
+        {"es-mx", "[INFO] Game language: Spanish (Mexico) (es-mx)", "es-mx"},
+    };
+    std::vector<const GameLanguage*> handed;
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.chosen);
+        PlayerChoices choices = controller->player_choices();
+        choices.language = c.chosen;
+        CaptureStdout();
+        controller->set_player_choices(choices);
+        std::vector<std::string> lines;
+        for (const std::string& line : lines_of(GetCapturedStdout()))
+            if (line.rfind("[INFO] Game language: ", 0) == 0) lines.push_back(line);
+        EXPECT_EQ(lines, c.line ? std::vector<std::string>{c.line} : std::vector<std::string>{});
+        EXPECT_EQ(controller->language().game_code, c.in_use);
+        ASSERT_FALSE(d.saved.empty());
+        EXPECT_EQ(d.saved.back().language, c.chosen);
+        if (c.line) handed.push_back(&controller->language());
+        ASSERT_TRUE(eventually([&] { return d.store->language_switches().size() == handed.size(); }));
+        ASSERT_TRUE(eventually([&] { return d.recognizer_languages().size() == handed.size() + 1; }));
+    }
+    std::vector<const GameLanguage*> to_store;
+    for (const auto& sw : d.store->language_switches()) {
+        to_store.push_back(sw.language);
+        EXPECT_NE(sw.thread, std::this_thread::get_id()) << "a download may follow: off the UI thread";
+    }
+    EXPECT_EQ(to_store, handed);
+    std::vector<const GameLanguage*> to_recognizer = d.recognizer_languages();
+    to_recognizer.erase(to_recognizer.begin());  // the one at start
+    EXPECT_EQ(to_recognizer, handed);
 }
