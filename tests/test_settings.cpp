@@ -161,9 +161,11 @@ TEST_F(SettingsFile, LanguageIsTheGamesCodeOrEmpty) {
         {"language=CH\n", "ch", false},    {"language=es-mx\n", "es-mx", false}, {"language=\n", "", false},
         {"game_mode=pve\n", "", false},    {"language=klingon\n", "", true}, {"language=ua\n", "", true},
     };
+    std::string padding;  // Qt's cache takes a file of the same size and time for the same file
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        write(c.text);
+        padding += "x";
+        write("; " + padding + "\n" + c.text);
         std::vector<std::string> lines;
         EXPECT_EQ(load(lines).language, c.language);
         ASSERT_EQ(lines.size(), c.warned ? 1u : 0u);
