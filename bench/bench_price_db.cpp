@@ -126,7 +126,8 @@ const LocalPriceDB& russian_store() {
 
 void BM_MissEveryStepRussian(benchmark::State& state) {
     const LocalPriceDB& db = russian_store();
-    const std::string text = state.range(0) == 0 ? "Щжэю фывапр олдж" : "Щжэю фывапр олджэ йцук енгш щзхъ ячсм итьб южэд лорп";
+    const std::string text =
+        state.range(0) == 0 ? "Щжэю фывапр олдж" : "Щжэю фывапр олджэ йцук енгш щзхъ ячсм итьб южэд лорп";
     if (db.search_item(text)) throw std::runtime_error("the miss text found an item");
     for (auto _ : state) benchmark::DoNotOptimize(db.search_item(text));
     state.SetLabel(std::to_string(text.size()) + " bytes");

@@ -60,7 +60,8 @@ TEST(GameSettings, FileTroublesWarnAndGiveEnglish) {
         {"missing", "", "en", "was not found; using English"},
         {"unreadable", "/", "en", "cannot be read; using English"},
         {"not JSON", "\x01\x02garbage", "en", "is not JSON ("},
-        {"an unknown language", R"({"Language":"xx"})", "en", "names a language Brimlook does not know ('xx'); using English"},
+        {"an unknown language", R"({"Language":"xx"})", "en",
+         "names a language Brimlook does not know ('xx'); using English"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

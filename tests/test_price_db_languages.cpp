@@ -118,13 +118,10 @@ TEST(PriceDbLanguages, RussianNamesComeWithTheFilesAndTheCacheStaysEnglish) {
         const char* id;
         bool full_name;
     } cases[] = {
-        {"Ручная граната РГД-5", kGrenade, true},
-        {"ручная граната ргд-5 ", kGrenade, true},  // case and spaces
+        {"Ручная граната РГД-5", kGrenade, true}, {"ручная граната ргд-5 ", kGrenade, true},  // case and spaces
         {"Ручная граната РГД-б", kGrenade, true},  // one slip
-        {"RGD-5 hand grenade", kGrenade, true},
-        {"РГД-5", kGrenade, false},  // a short name: found, but no full name
-        {"Шприц с морфием", kMorphine, true},
-        {"Pistol case key", kPistolCaseKey, true},
+        {"RGD-5 hand grenade", kGrenade, true},   {"РГД-5", kGrenade, false},  // a short name: found, but no full name
+        {"Шприц с морфием", kMorphine, true},     {"Pistol case key", kPistolCaseKey, true},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(id_of(db->search_item(c.reading)), c.id) << c.reading;
@@ -265,8 +262,7 @@ TEST(PriceDbLanguages, ChineseIsMatchedByCharacters) {
         const char* id;
         bool full_name;
     } cases[] = {
-        {"太平洋秋刀鱼罐头", kSaury, true},
-        {"太平洋 秋刀鱼 罐头", kSaury, true},  // spaces OCR put in
+        {"太平洋秋刀鱼罐头", kSaury, true}, {"太平洋 秋刀鱼 罐头", kSaury, true},  // spaces OCR put in
         {"太平洋秋刀鱼罐斗", kSaury, true},  // one character misread in eight
         {"太平洋秋刀鱼瓶斗", "", false},  // two
         {"RGD-5手榴弹", kGrenade, true},

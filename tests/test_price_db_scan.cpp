@@ -224,7 +224,8 @@ TEST(PriceDbScan, FetchAndLookupInThePlayersLanguage) {
     EXPECT_TRUE(std::filesystem::exists(dir / "price_database.names_ru.json"));
     EXPECT_TRUE(std::filesystem::exists(dir / "price_database.names_zh.json"));
 
-    const std::string english = R"("item":{"id":"5448be9a4bdc2dfd2f8b456a","name":"RGD-5 hand grenade","shortName":"RGD-5"},)";
+    const std::string english =
+        R"("item":{"id":"5448be9a4bdc2dfd2f8b456a","name":"RGD-5 hand grenade","shortName":"RGD-5"},)";
     const struct {
         std::vector<std::string> args;
         std::string price;

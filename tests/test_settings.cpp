@@ -157,9 +157,9 @@ TEST_F(SettingsFile, LanguageIsTheGamesCodeOrEmpty) {
         const char* language;
         bool warned;
     } cases[] = {
-        {"language=ru\n", "ru", false},    {"language=ge\n", "ge", false}, {"language=de\n", "ge", false},
-        {"language=CH\n", "ch", false},    {"language=es-mx\n", "es-mx", false}, {"language=\n", "", false},
-        {"game_mode=pve\n", "", false},    {"language=klingon\n", "", true}, {"language=ua\n", "", true},
+        {"language=ru\n", "ru", false}, {"language=ge\n", "ge", false},       {"language=de\n", "ge", false},
+        {"language=CH\n", "ch", false}, {"language=es-mx\n", "es-mx", false}, {"language=\n", "", false},
+        {"game_mode=pve\n", "", false}, {"language=klingon\n", "", true},     {"language=ua\n", "", true},
     };
     std::string padding;  // Qt's cache takes a file of the same size and time for the same file
     for (const auto& c : cases) {

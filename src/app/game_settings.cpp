@@ -23,8 +23,8 @@ LanguageReading language_from_game_settings(std::string_view text) {
     // Bounded by the text's size: the file is small, and read whole.
     doc.Parse(text.data(), text.size());
     if (doc.HasParseError())
-        return {nullptr, std::string("is not JSON (") + rapidjson::GetParseError_En(doc.GetParseError()) +
-                             " at byte " + std::to_string(doc.GetErrorOffset()) + ")"};
+        return {nullptr, std::string("is not JSON (") + rapidjson::GetParseError_En(doc.GetParseError()) + " at byte " +
+                             std::to_string(doc.GetErrorOffset()) + ")"};
     if (!doc.IsObject()) return {nullptr, "is not a JSON object"};
     const auto it = doc.FindMember("Language");
     if (it == doc.MemberEnd()) return {nullptr, "names no \"Language\""};
@@ -50,7 +50,8 @@ const GameLanguage& detect_game_language(const std::optional<std::string>& path)
     if (info.isDir() || !file.open(QIODevice::ReadOnly)) return warn("cannot be read");
     if (file.size() > kMaxBytes) return warn("is too large to be the game's settings");
     const QByteArray bytes = file.readAll();
-    const LanguageReading reading = language_from_game_settings({bytes.constData(), static_cast<std::size_t>(bytes.size())});
+    const LanguageReading reading =
+        language_from_game_settings({bytes.constData(), static_cast<std::size_t>(bytes.size())});
     if (!reading.language) return warn(reading.problem);
     return *reading.language;
 }

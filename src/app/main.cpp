@@ -310,8 +310,8 @@ void Brimlook::set_game_mode(GameMode mode) {
 
 PlayerChoices Brimlook::player_choices() const {
     std::lock_guard<std::mutex> guard(settings_mutex);
-    return {settings.game_mode, settings.intel_center_level, settings.hideout_management_level,
-            value_rows_of(settings), settings.language};
+    return {settings.game_mode, settings.intel_center_level, settings.hideout_management_level, value_rows_of(settings),
+            settings.language};
 }
 
 void Brimlook::set_player_choices(const PlayerChoices& choices) {

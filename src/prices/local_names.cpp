@@ -93,8 +93,7 @@ std::shared_ptr<PriceSnapshot> local_index(const PriceSnapshot& list, const Loca
         if (it == names.by_id.end()) continue;
         const std::string_view name = string_member(*entry.item, "name");
         const std::string_view short_name = string_member(*entry.item, "shortName");
-        if (it->second.name == name && (it->second.short_name.empty() || it->second.short_name == short_name))
-            continue;
+        if (it->second.name == name && (it->second.short_name.empty() || it->second.short_name == short_name)) continue;
         Value record(rapidjson::kObjectType);
         record.AddMember("id", Value(entry.key.c_str(), static_cast<SizeType>(entry.key.size()), alloc), alloc);
         record.AddMember("name", Value(it->second.name.c_str(), static_cast<SizeType>(it->second.name.size()), alloc),

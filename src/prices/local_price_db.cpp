@@ -82,7 +82,8 @@ std::unique_ptr<LocalPriceDB> LocalPriceDB::load_read_only(const std::string& pa
         throw std::runtime_error(path + ": " + e.what());
     }
     db->_set_extras(std::make_shared<const ListExtras>(read_extras(extras_file(path))));
-    if (!is_english(language)) db->_set_names(read_names_file(names_file(path, language.files_code), language.files_code));
+    if (!is_english(language))
+        db->_set_names(read_names_file(names_file(path, language.files_code), language.files_code));
     return db;
 }
 
@@ -131,7 +132,8 @@ void LocalPriceDB::set_language(const GameLanguage& language) {
         if (&language == language_.load()) return;
         language_ = &language;
         std::shared_ptr<const LocalNames> names;
-        if (!is_english(language)) names = read_names_file(names_file(db_file(), language.files_code), language.files_code);
+        if (!is_english(language))
+            names = read_names_file(names_file(db_file(), language.files_code), language.files_code);
         _set_names(std::move(names));
         if (!_names_wanted()) return;
     }
@@ -327,8 +329,9 @@ bool LocalPriceDB::update_database() {
         }
         if (result.names_state == FetchResult::NeedsState::failed) {
             console::line("[WARNING] The " + language_label(language) + " item names " +
-                          (context.names_held ? "were not refreshed (" + result.names_error + ") - keeping the earlier ones"
-                                              : "are not available (" + result.names_error + ") - showing the English names"));
+                          (context.names_held
+                               ? "were not refreshed (" + result.names_error + ") - keeping the earlier ones"
+                               : "are not available (" + result.names_error + ") - showing the English names"));
         }
         const double now = now_seconds();
         const bool with_validators = !result.validators.files.empty();

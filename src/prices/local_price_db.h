@@ -27,8 +27,7 @@ struct PriceSources {
     // The player's language, whose names come beside the English ones.
     const GameLanguage* language = &english_language();
     // Both sources at their usual addresses.
-    static PriceSources defaults(GameMode mode = GameMode::regular,
-                                 const GameLanguage& language = english_language()) {
+    static PriceSources defaults(GameMode mode = GameMode::regular, const GameLanguage& language = english_language()) {
         return {std::string(config::PRICE_FILES_URL), std::string(config::TARKOV_API_URL), mode, &language};
     }
 };

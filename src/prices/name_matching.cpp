@@ -1,6 +1,7 @@
 #include "prices/name_matching.h"
 
 #include <algorithm>
+#include <array>
 
 #include "base/text_normalize.h"
 
@@ -33,24 +34,22 @@ std::u32string zero_skeleton(const std::u32string& text) {
 
 char32_t fold_lookalike(char32_t c) {
     if (c >= U'A' && c <= U'Z') return c - U'A' + U'a';
-    switch (c) {
-        case U'\u0410': case U'\u0430': return U'a';  // А а
-        case U'\u0412': case U'\u0432': return U'b';  // В в
-        case U'\u0415': case U'\u0435': return U'e';  // Е е
-        case U'\u041A': case U'\u043A': return U'k';  // К к
-        case U'\u041C': case U'\u043C': return U'm';  // М м
-        case U'\u041D': case U'\u043D': return U'h';  // Н н
-        case U'\u041E': case U'\u043E': return U'o';  // О о
-        case U'\u0420': case U'\u0440': return U'p';  // Р р
-        case U'\u0421': case U'\u0441': return U'c';  // С с
-        case U'\u0422': case U'\u0442': return U't';  // Т т
-        case U'\u0425': case U'\u0445': return U'x';  // Х х
-        case U'\u0423': case U'\u0443': return U'y';  // У у
-        case U'\u0406': case U'\u0456': return U'i';  // І і
-        case U'\u0408': case U'\u0458': return U'j';  // Ј ј
-        case U'\u0405': case U'\u0455': return U's';  // Ѕ ѕ
-        default: return c;
-    }
+    // Cyrillic capital and small, and the Latin letter each is taken for.
+    static constexpr struct {
+        char32_t upper, lower, latin;
+    } kAlike[] = {
+        {U'А', U'а', U'a'}, {U'В', U'в', U'b'}, {U'Е', U'е', U'e'}, {U'К', U'к', U'k'}, {U'М', U'м', U'm'},
+        {U'Н', U'н', U'h'}, {U'О', U'о', U'o'}, {U'Р', U'р', U'p'}, {U'С', U'с', U'c'}, {U'Т', U'т', U't'},
+        {U'Х', U'х', U'x'}, {U'У', U'у', U'y'}, {U'І', U'і', U'i'}, {U'Ј', U'ј', U'j'}, {U'Ѕ', U'ѕ', U's'},
+    };
+    // By its place in the Cyrillic block: the distance's inner loop asks often.
+    static const std::array<char32_t, 256> kFolded = [] {
+        std::array<char32_t, 256> folded{};
+        for (std::size_t i = 0; i < folded.size(); ++i) folded[i] = U'\u0400' + static_cast<char32_t>(i);
+        for (const auto& a : kAlike) folded[a.upper - U'\u0400'] = folded[a.lower - U'\u0400'] = a.latin;
+        return folded;
+    }();
+    return c >= U'\u0400' && c <= U'\u04ff' ? kFolded[c - U'\u0400'] : c;
 }
 
 std::u32string without_spaces(const std::u32string& text) {

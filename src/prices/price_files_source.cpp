@@ -652,9 +652,10 @@ public:
         // The player's names come with the list but are not needed for it:
         // without them the English names are shown.
         const bool with_names = !context.language.empty() && context.language != "en";
-        FileGroup names = group(context, with_names ? std::vector<std::string>{mode + "/items_" + context.language}
-                                                    : std::vector<std::string>{},
-                                context.names_held ? context.validators : nullptr);
+        FileGroup names = group(
+            context,
+            with_names ? std::vector<std::string>{mode + "/items_" + context.language} : std::vector<std::string>{},
+            context.names_held ? context.validators : nullptr);
         prices.start(context, std::vector<bool>(4, true));
         needs.start(context, std::vector<bool>(3, true));
         names.start(context, std::vector<bool>(names.files.size(), true));

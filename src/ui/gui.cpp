@@ -240,8 +240,9 @@ public:
         language_->addItem("Auto (from the game)", QString());
         const GameLanguage* chosen = now.language.empty() ? nullptr : find_game_language(now.language);
         for (const GameLanguage& language : game_languages()) {
-            language_->addItem(QString::fromUtf8(language.name.data(), static_cast<int>(language.name.size())),
-                               QString::fromUtf8(language.game_code.data(), static_cast<int>(language.game_code.size())));
+            language_->addItem(
+                QString::fromUtf8(language.name.data(), static_cast<int>(language.name.size())),
+                QString::fromUtf8(language.game_code.data(), static_cast<int>(language.game_code.size())));
             if (chosen == &language) language_->setCurrentIndex(language_->count() - 1);
         }
         language_->setToolTip("The language the game shows item names in; Auto reads it from the game's settings");
