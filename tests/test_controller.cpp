@@ -563,7 +563,8 @@ TEST(GameLanguageChoice, ChosenOrDetectedAtStartAndSwitchedByTheDialog) {
         EXPECT_EQ(controller.language().game_code, s.in_use);
         ASSERT_TRUE(d.store_settings);
         EXPECT_EQ(d.store_settings->language, s.in_use);
-        EXPECT_EQ(d.recognizer_languages(), std::vector<const GameLanguage*>{&controller.language()});
+        EXPECT_EQ(&d.recognizer->store->language(), &controller.language()) << "what the recognizer is made for";
+        EXPECT_TRUE(d.recognizer_languages().empty());
         EXPECT_EQ(controller.player_choices().language, s.chosen);
         EXPECT_TRUE(d.store->language_switches().empty()) << "the store was made for it";
     }
@@ -601,7 +602,7 @@ TEST(GameLanguageChoice, ChosenOrDetectedAtStartAndSwitchedByTheDialog) {
         EXPECT_EQ(d.saved.back().language, c.chosen);
         if (c.line) handed.push_back(&controller->language());
         ASSERT_TRUE(eventually([&] { return d.store->language_switches().size() == handed.size(); }));
-        ASSERT_TRUE(eventually([&] { return d.recognizer_languages().size() == handed.size() + 1; }));
+        ASSERT_TRUE(eventually([&] { return d.recognizer_languages().size() == handed.size(); }));
     }
     std::vector<const GameLanguage*> to_store;
     for (const auto& sw : d.store->language_switches()) {
@@ -609,7 +610,5 @@ TEST(GameLanguageChoice, ChosenOrDetectedAtStartAndSwitchedByTheDialog) {
         EXPECT_NE(sw.thread, std::this_thread::get_id()) << "a download may follow: off the UI thread";
     }
     EXPECT_EQ(to_store, handed);
-    std::vector<const GameLanguage*> to_recognizer = d.recognizer_languages();
-    to_recognizer.erase(to_recognizer.begin());  // the one at start
-    EXPECT_EQ(to_recognizer, handed);
+    EXPECT_EQ(d.recognizer_languages(), handed);
 }

@@ -33,7 +33,8 @@ int main(int argc, char** argv) {
         return std::make_unique<ItemRecognizerV5>(
             *screen, [&price_db](const std::string& text) { return price_db.names_item(text); });
     };
-    // TODO(reading): hand the language to the reader's OCR engines (OcrEngines::system(language)) once it takes one.
+    // TODO(reading): once the reader takes a language, make it with price_db.language() above and hand
+    // it each change here (ItemRecognizerV5::set_language); until then it reads English.
     parts.set_recognizer_language = [](Recognizer&, const GameLanguage&) {};
     parts.make_tooltip = [](QWidget* master) { return std::make_unique<PriceTooltip>(master); };
     parts.make_update_checker = [](ControlWindow* gui) { return std::make_unique<UpdateChecker>(gui); };

@@ -109,7 +109,6 @@ Brimlook::Brimlook(ControlWindow* gui_window, BrimlookParts the_parts) : parts(s
 
     console::line("[INFO] Initializing OCR...");
     recognizer = parts.make_recognizer(*price_db);
-    if (parts.set_recognizer_language) parts.set_recognizer_language(*recognizer, language);
 
     tooltip = parts.make_tooltip(gui ? gui->root() : nullptr);
     tooltip->set_value_rows(value_rows_of(settings));

@@ -57,10 +57,11 @@ struct BrimlookParts {
     // settings.language is the language in use (chosen or detected), never
     // empty. update_interval: seconds between price refreshes.
     std::function<std::unique_ptr<PriceLookup>(const PlayerSettings& settings, int update_interval)> make_price_db;
-    // Receives the store so the recognizer can be given its name check.
+    // Receives the store so the recognizer can be given its name check, and
+    // the language in use (price_db.language()) to read.
     std::function<std::unique_ptr<Recognizer>(PriceLookup& price_db)> make_recognizer;
-    // Gives the recognizer the language in use, at start and after each
-    // change (off the UI thread); none: the recognizer reads as it always does.
+    // Gives the recognizer the language in use after each change (off the
+    // UI thread); none: the recognizer keeps reading as it was made to.
     std::function<void(Recognizer& recognizer, const GameLanguage& language)> set_recognizer_language;
     // master: the control window's root, or null for a tooltip with its own root.
     std::function<std::unique_ptr<Tooltip>(QWidget* master)> make_tooltip;

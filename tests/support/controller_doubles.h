@@ -137,6 +137,7 @@ public:
         return levels_;
     }
 
+    void made_for(const GameLanguage& language) { language_ = &language; }
     // The languages handed over after the start, and their threads.
     void set_language(const GameLanguage& language) override {
         std::lock_guard<std::mutex> g(m_);
@@ -374,6 +375,7 @@ struct Doubles {
             price_update_interval = update_interval;
             store_settings = chosen;
             auto s = std::make_unique<FakeStore>(known_items, chosen.game_mode);
+            if (const GameLanguage* language = find_game_language(chosen.language)) s->made_for(*language);
             store = s.get();
             return s;
         };
