@@ -13,6 +13,7 @@
 #include <rapidjson/stringbuffer.h>
 
 #include "base/text_normalize.h"
+#include "prices/cache_file.h"
 #include "prices/local_price_db.h"
 
 namespace {
@@ -106,6 +107,32 @@ void BM_MissEveryStep(benchmark::State& state) {
     state.SetLabel(std::to_string(text.size()) + " characters");
 }
 BENCHMARK(BM_MissEveryStep)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The same with the Russian names beside the list (the game's own, from
+// tests/data/locales): every step runs in English and in Russian.
+const LocalPriceDB& russian_store() {
+    static const auto db = [] {
+        rapidjson::Document locale;
+        locale.Parse(read_file(BRIMLOOK_TEST_DATA "/locales/ru.json").c_str());
+        LocalNames names;
+        names.language = "ru";
+        for (const auto& m : locale.GetObject())
+            names.by_id[m.name.GetString()] = {m.value["name"].GetString(), m.value["shortName"].GetString()};
+        write_names_file(names_file(cache_path(), "ru"), names);
+        return LocalPriceDB::load_read_only(cache_path(), *find_game_language("ru"));
+    }();
+    return *db;
+}
+
+void BM_MissEveryStepRussian(benchmark::State& state) {
+    const LocalPriceDB& db = russian_store();
+    const std::string text =
+        state.range(0) == 0 ? "Щжэю фывапр олдж" : "Щжэю фывапр олджэ йцук енгш щзхъ ячсм итьб южэд лорп";
+    if (db.search_item(text)) throw std::runtime_error("the miss text found an item");
+    for (auto _ : state) benchmark::DoNotOptimize(db.search_item(text));
+    state.SetLabel(std::to_string(text.size()) + " bytes");
+}
+BENCHMARK(BM_MissEveryStepRussian)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/main.h"
+#include "console_lines.h"
 #include "controller_doubles.h"
 
 // Read as PvP and PvE in failure messages.
@@ -36,6 +37,7 @@ namespace {
 
 const char* const startup_lines =
     "[INFO] Game mode: PvP\n"
+    "[INFO] Game language: English (en)\n"
     "[INFO] Initializing local price database...\n"
     "#make_price_db\n"
     "#set_player_levels(0, 0)\n"
@@ -115,10 +117,13 @@ TEST(Construction, StartsInTheSavedGameMode) {
         FakeWindow gui;
         Brimlook controller(&gui, d.parts());
         const std::string out = GetCapturedStdout();
-        EXPECT_EQ(out.substr(0, out.find("#make_price_db")), "[INFO] Game mode: " + std::string(game_mode_label(mode)) +
-                                                                 "\n[INFO] Initializing local price database...\n");
+        EXPECT_EQ(out.substr(0, out.find("#make_price_db")),
+                  "[INFO] Game mode: " + std::string(game_mode_label(mode)) +
+                      "\n[INFO] Game language: English (en)\n[INFO] Initializing local price database...\n");
         ASSERT_TRUE(d.store_settings);
-        EXPECT_EQ(*d.store_settings, d.settings);
+        PlayerSettings for_store = d.settings;
+        for_store.language = "en";  // the language in use: the game's, as none was chosen
+        EXPECT_EQ(*d.store_settings, for_store);
         EXPECT_EQ(controller.game_mode(), mode);
         EXPECT_TRUE(d.store->switches().empty()) << "made for the mode: nothing to switch";
         EXPECT_TRUE(d.saved.empty()) << "nothing changed, nothing saved";
@@ -528,4 +533,82 @@ TEST(PlayerChoicesChange, SavedOnesAppliedAtStartAndTheDialogsSavedAndApplied) {
         EXPECT_NE(sw.thread, std::this_thread::get_id());
     }
     EXPECT_EQ(switches, (std::vector<GameMode>{pve, pvp}));
+}
+
+// The item names' language: the player's choice, else the game's own, told
+// at start and on each change, and handed to the store and the recognizer.
+TEST(GameLanguageChoice, ChosenOrDetectedAtStartAndSwitchedByTheDialog) {
+    const struct {
+        const char* chosen;
+        const char* detected;
+        const char* line;
+        const char* in_use;
+    } starts[] = {
+        {"", "en", "[INFO] Game language: English (en)", "en"},
+        {"", "ru", "[INFO] Game language: Russian (ru)", "ru"},
+        {"ch", "ru", "[INFO] Game language: Chinese (ch)", "ch"},  // the choice wins
+        {"de", "en", "[INFO] Game language: German (ge)", "ge"},  // the files' code, taken as the game's
+    };
+    for (const auto& s : starts) {
+        SCOPED_TRACE(std::string(s.chosen) + " / " + s.detected);
+        Doubles d;
+        d.settings.language = s.chosen;
+        d.detected = find_game_language(s.detected);
+        CaptureStdout();
+        FakeWindow gui;
+        Brimlook controller(&gui, d.parts());
+        const std::vector<std::string> lines = lines_of(GetCapturedStdout());
+        ASSERT_GE(lines.size(), 3u);
+        EXPECT_EQ(lines[1], s.line) << "after the game mode, before the store";
+        EXPECT_EQ(controller.language().game_code, s.in_use);
+        ASSERT_TRUE(d.store_settings);
+        EXPECT_EQ(d.store_settings->language, s.in_use);
+        EXPECT_EQ(&d.recognizer->store->language(), &controller.language()) << "what the recognizer is made for";
+        EXPECT_TRUE(d.recognizer_languages().empty());
+        EXPECT_EQ(controller.player_choices().language, s.chosen);
+        EXPECT_TRUE(d.store->language_switches().empty()) << "the store was made for it";
+    }
+
+    Doubles d;
+    d.detected = find_game_language("ru");
+    CaptureStdout();
+    FakeWindow gui;
+    auto controller = std::make_unique<Brimlook>(&gui, d.parts());
+    GetCapturedStdout();
+    const struct {
+        const char* chosen;
+        const char* line;  // none: the language in use did not change
+        const char* in_use;
+    } changes[] = {
+        {"jp", "[INFO] Game language: Japanese (jp)", "jp"},
+        {"jp", nullptr, "jp"},
+        {"", "[INFO] Game language: Russian (ru)", "ru"},  // Auto: the game's again
+        {"ru", nullptr, "ru"},  // chosen now, but the same language
+        {"es-mx", "[INFO] Game language: Spanish (Mexico) (es-mx)", "es-mx"},
+    };
+    std::vector<const GameLanguage*> handed;
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.chosen);
+        PlayerChoices choices = controller->player_choices();
+        choices.language = c.chosen;
+        CaptureStdout();
+        controller->set_player_choices(choices);
+        std::vector<std::string> lines;
+        for (const std::string& line : lines_of(GetCapturedStdout()))
+            if (line.rfind("[INFO] Game language: ", 0) == 0) lines.push_back(line);
+        EXPECT_EQ(lines, c.line ? std::vector<std::string>{c.line} : std::vector<std::string>{});
+        EXPECT_EQ(controller->language().game_code, c.in_use);
+        ASSERT_FALSE(d.saved.empty());
+        EXPECT_EQ(d.saved.back().language, c.chosen);
+        if (c.line) handed.push_back(&controller->language());
+        ASSERT_TRUE(eventually([&] { return d.store->language_switches().size() == handed.size(); }));
+        ASSERT_TRUE(eventually([&] { return d.recognizer_languages().size() == handed.size(); }));
+    }
+    std::vector<const GameLanguage*> to_store;
+    for (const auto& sw : d.store->language_switches()) {
+        to_store.push_back(sw.language);
+        EXPECT_NE(sw.thread, std::this_thread::get_id()) << "a download may follow: off the UI thread";
+    }
+    EXPECT_EQ(to_store, handed);
+    EXPECT_EQ(d.recognizer_languages(), handed);
 }

@@ -39,6 +39,7 @@
 #include "app/main.h"
 #include "app/settings.h"
 #include "base/config.h"
+#include "base/game_language.h"
 #include "console_lines.h"
 #include "controller_doubles.h"
 #include "files.h"
@@ -645,6 +646,44 @@ TEST_F(GuiTest, SettingsDialogShowsTheControllersChoicesAndOkHandsThemOver) {
     EXPECT_EQ(gui.mode_choice()->currentText(), "PvP");
     EXPECT_EQ(gui.shown_game_mode(), GameMode::regular);
     EXPECT_EQ(scanner.chosen, std::vector<GameMode>{GameMode::pve}) << "only the window's own pick";
+}
+
+// The language choice: Auto first, then every language of the game by its
+// English name; it shows the controller's choice and OK hands the pick over
+// by the game's code (empty for Auto).
+TEST_F(GuiTest, SettingsDialogOffersAutoAndEveryLanguageOfTheGame) {
+    const struct {
+        const char* kept;
+        const char* shown;
+        const char* pick;
+        const char* given;
+    } cases[] = {
+        {"", "Auto (from the game)", "Russian", "ru"},
+        {"ru", "Russian", "Chinese", "ch"},
+        {"ge", "German", "Spanish (Mexico)", "es-mx"},
+        {"jp", "Japanese", "Auto (from the game)", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kept);
+        scanner.choices = {GameMode::regular, 0, 0, {}, c.kept};
+        scanner.given.clear();
+        run_dialogs({[&](QWidget* dialog) {
+                        auto* language = dialog->findChild<QComboBox*>("settings_language");
+                        ASSERT_NE(language, nullptr);
+                        QStringList offered;
+                        for (int i = 0; i < language->count(); ++i) offered << language->itemText(i);
+                        QStringList expected{"Auto (from the game)"};
+                        for (const GameLanguage& l : game_languages())
+                            expected << QString::fromUtf8(l.name.data(), static_cast<int>(l.name.size()));
+                        EXPECT_EQ(offered, expected);
+                        EXPECT_EQ(language->currentText(), c.shown);
+                        language->setCurrentIndex(language->findText(c.pick));
+                        SettingsFields(dialog).press(QDialogButtonBox::Ok);
+                    }},
+                    [&] { QTest::mouseClick(gui.settings_button(), Qt::LeftButton); });
+        ASSERT_EQ(scanner.given.size(), 1u);
+        EXPECT_EQ(scanner.given.back().language, c.given);
+    }
 }
 
 // The real controller between the dialog and the settings file: the saved

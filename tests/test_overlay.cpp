@@ -641,3 +641,26 @@ TEST(TooltipLifetime, ClosingTheMasterEndsTheTooltip) {
 }  // namespace
 
 int main(int argc, char** argv) { return run_qt_tests(argc, argv); }
+
+// Names in the player's language, in Cyrillic and in Chinese or Japanese
+// characters, are drawn whole: the window grows to them, and real glyphs
+// come (two names of as many characters draw differently, where missing
+// glyphs would all be the same box).
+TEST_F(TooltipTest, NamesInOtherScriptsAreDrawnWhole) {
+    const auto name_image = [this](const char* name) {
+        show({name, "", 0, 0, {}});
+        auto* label = tip.frame()->findChild<QLabel*>("name");
+        EXPECT_EQ(label->text().toStdString(), name);
+        EXPECT_GE(label->width(), label->sizeHint().width()) << name;
+        return label->grab().toImage();
+    };
+    const std::pair<const char*, const char*> pairs[] = {
+        {"Шприц с морфием", "Бинт стерильный"},
+        {"太平洋秋刀鱼罐头", "巴拉克拉瓦头套罐"},
+        {"ドル紙幣", "円紙幣札"},
+    };
+    for (const auto& [a, b] : pairs) {
+        const QImage first = name_image(a), second = name_image(b);
+        EXPECT_NE(first, second) << a << " / " << b;
+    }
+}

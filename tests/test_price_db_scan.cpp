@@ -109,6 +109,10 @@ TEST(PriceDbScan, BadUsageAndBadFiles) {
         {"fetch", "--mode", "pvx"},
         {"fetch", "--mode"},
         {"fetch", "--files"},
+        {"lookup", "a", "--lang", "xx"},  // no such language
+        {"lookup", "a", "--lang"},
+        {"fetch", "--lang", "ua"},  // the game has it, the price files not
+        {"fetch", "--lang", ""},
     };
     for (const auto& args : bad) {
         const ScanResult run = scan(dir, args);
@@ -202,4 +206,49 @@ TEST(PriceDbScan, SecondFetchAsksWhetherTheFilesChanged) {
     const std::string after = read_text(dir.file("price_database.json"));
     EXPECT_EQ(after.substr(0, after.rfind("\"last_update\"")), cache.substr(0, cache.rfind("\"last_update\"")));
     EXPECT_NE(after, cache) << "last_update moves on";
+}
+
+// --lang: fetch brings that language's names beside the cache file, lookup
+// takes readings in it and names the item in it ("item" keeps the English).
+// The files' codes and the game's both do.
+TEST(PriceDbScan, FetchAndLookupInThePlayersLanguage) {
+    LoopbackServer server;
+    server.serve_folder(std::filesystem::path(BRIMLOOK_PRICE_FILES) / "base");
+    ScratchDir dir;
+    for (const char* code : {"ru", "ch"}) {
+        const ScanResult fetched = scan(dir, {"fetch", "--files", server.base_url(), "--lang", code});
+        ASSERT_EQ(fetched.status, 0) << fetched.err;
+    }
+    EXPECT_EQ(server.requests("/regular/items_ru"), 1);
+    EXPECT_EQ(server.requests("/regular/items_zh"), 1);
+    EXPECT_TRUE(std::filesystem::exists(dir / "price_database.names_ru.json"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "price_database.names_zh.json"));
+
+    const std::string english =
+        R"("item":{"id":"5448be9a4bdc2dfd2f8b456a","name":"RGD-5 hand grenade","shortName":"RGD-5"},)";
+    const struct {
+        std::vector<std::string> args;
+        std::string price;
+    } cases[] = {
+        {{"Ручная граната РГД-5", "--lang", "ru"}, R"("price":{"name":"Ручная граната РГД-5","short_name":"РГД-5",)"},
+        {{"RGD-5 hand grenade", "--lang", "ru"}, R"("price":{"name":"Ручная граната РГД-5","short_name":"РГД-5",)"},
+        {{"RGD-5手榴弹", "--lang", "zh"}, R"("price":{"name":"RGD-5手榴弹",)"},
+        {{"RGD-5手榴弹", "--lang", "ch"}, R"("price":{"name":"RGD-5手榴弹",)"},
+        {{"RGD-5 hand grenade"}, R"("price":{"name":"RGD-5 hand grenade",)"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"lookup"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const ScanResult run = scan(dir, args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "") << c.args.front();
+        EXPECT_NE(run.out.find(english), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find(c.price), std::string::npos) << run.out;
+    }
+
+    // A language never fetched: English, and a word on standard error.
+    const ScanResult german = scan(dir, {"lookup", "RGD-5 hand grenade", "--lang", "de"});
+    ASSERT_EQ(german.status, 0) << german.err;
+    EXPECT_NE(german.out.find(R"("price":{"name":"RGD-5 hand grenade",)"), std::string::npos) << german.out;
+    EXPECT_NE(german.err.find("no German names"), std::string::npos) << german.err;
 }

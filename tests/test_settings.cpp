@@ -25,7 +25,8 @@ void PrintTo(const PlayerSettings& s, std::ostream* out) {
     *out << "{" << game_mode_name(s.game_mode) << ", files " << s.files_url.value_or("-") << ", api "
          << s.api_url.value_or("-") << ", intel " << s.intel_center_level << ", management "
          << s.hideout_management_level << ", per slot " << s.per_slot_threshold << ", rows " << s.show_per_slot
-         << s.show_best_sale << s.show_flea_after_fee << s.show_trend << s.show_needed << "}";
+         << s.show_best_sale << s.show_flea_after_fee << s.show_trend << s.show_needed << ", language '" << s.language
+         << "'}";
 }
 
 namespace {
@@ -77,11 +78,11 @@ TEST_F(SettingsFile, KeptAcrossARestartInTheUsersConfigFolder) {
 }
 
 TEST_F(SettingsFile, KeysOfALaterVersionSurviveASave) {
-    write("[General]\ngame_mode=pve\nlanguage=de\n\n[hideout]\nworkbench=3\n");
+    write("[General]\ngame_mode=pve\ntheme=dark\n\n[hideout]\nworkbench=3\n");
     EXPECT_TRUE(save_player_settings({GameMode::regular, std::nullopt, std::nullopt}));
     const QSettings kept(QString::fromStdString(file().string()), QSettings::IniFormat);
     EXPECT_EQ(kept.value("game_mode").toString(), "regular");
-    EXPECT_EQ(kept.value("language").toString(), "de");
+    EXPECT_EQ(kept.value("theme").toString(), "dark");
     EXPECT_EQ(kept.value("hideout/workbench").toString(), "3");
 }
 
@@ -146,6 +147,42 @@ TEST_F(SettingsFile, ValueNotUnderstoodWarnsAndFallsBackAlone) {
             EXPECT_NE(lines[i].find("using the default"), std::string::npos) << lines[i];
         }
     }
+}
+
+// The item names' language: the game's code, the files' code taken for it,
+// empty for the game's own; any other word warns and keeps the game's own.
+TEST_F(SettingsFile, LanguageIsTheGamesCodeOrEmpty) {
+    const struct {
+        const char* text;
+        const char* language;
+        bool warned;
+    } cases[] = {
+        {"language=ru\n", "ru", false}, {"language=ge\n", "ge", false},       {"language=de\n", "ge", false},
+        {"language=CH\n", "ch", false}, {"language=es-mx\n", "es-mx", false}, {"language=\n", "", false},
+        {"game_mode=pve\n", "", false}, {"language=klingon\n", "", true},     {"language=ua\n", "", true},
+    };
+    std::string padding;  // Qt's cache takes a file of the same size and time for the same file
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        padding += "x";
+        write("; " + padding + "\n" + c.text);
+        std::vector<std::string> lines;
+        EXPECT_EQ(load(lines).language, c.language);
+        ASSERT_EQ(lines.size(), c.warned ? 1u : 0u);
+        if (c.warned) {
+            EXPECT_EQ(lines[0].rfind(warning_start() + "language '", 0), 0u) << lines[0];
+            EXPECT_NE(lines[0].find("is not understood"), std::string::npos) << lines[0];
+        }
+    }
+    PlayerSettings chosen;
+    chosen.language = "jp";
+    ASSERT_TRUE(save_player_settings(chosen));
+    EXPECT_NE(read_file(file()).find("language=jp"), std::string::npos) << read_file(file());
+    std::vector<std::string> lines;
+    EXPECT_EQ(load(lines), chosen);
+    chosen.language.clear();
+    ASSERT_TRUE(save_player_settings(chosen));
+    EXPECT_EQ(read_file(file()).find("language"), std::string::npos) << "no choice: the game's own";
 }
 
 // A number out of its range keeps the nearest end and says which; one that

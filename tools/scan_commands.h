@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/game_language.h"
 #include "base/game_mode.h"
 
 struct UsageError : std::runtime_error {
@@ -19,10 +20,12 @@ using Args = std::vector<std::string>;  // the words after the subcommand
 
 // The options of lookup and fetch; --files and --api only where
 // allow_sources, the hideout levels only where allow_levels. An unknown
-// --mode or a level out of range is a usage error.
+// --mode or --lang, or a level out of range, is a usage error.
 struct ScanOptions {
     std::vector<std::string> positional;
     GameMode mode = GameMode::regular;
+    // --lang: the files' code ("ru", "de", "zh") or the game's ("ge", "ch").
+    const GameLanguage* language = &english_language();
     std::optional<std::string> db;
     std::optional<std::string> files;
     std::optional<std::string> api;

@@ -8,10 +8,11 @@ int scan_fetch(const Args& args) {
     const ScanOptions o = parse_scan_options(args, "fetch", true);
     if (!o.positional.empty())
         throw UsageError(
-            "fetch: usage: brimlook-scan fetch [--mode regular|pve] [--files BASE_URL] [--api URL] [--db FILE]");
+            "fetch: usage: brimlook-scan fetch [--mode regular|pve] [--lang CODE] [--files BASE_URL] [--api URL] "
+            "[--db FILE]");
     // Sources named on the command line are the only ones tried, so that a
     // fetch from a test server never reaches out to the real one.
-    PriceSources sources = PriceSources::defaults(o.mode);
+    PriceSources sources = PriceSources::defaults(o.mode, *o.language);
     if (o.files || o.api) {
         sources.files_url = o.files.value_or("");
         sources.api_url = o.api.value_or("");

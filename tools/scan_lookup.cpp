@@ -11,17 +11,21 @@ int scan_lookup(const Args& args) {
     const ScanOptions o = parse_scan_options(args, "lookup", false, true);
     if (o.positional.size() != 1)
         throw UsageError(
-            "lookup: usage: brimlook-scan lookup TEXT [--mode regular|pve] [--intel-center N] "
+            "lookup: usage: brimlook-scan lookup TEXT [--mode regular|pve] [--lang CODE] [--intel-center N] "
             "[--hideout-management N] [--db FILE]");
     const std::string& text = o.positional.front();
     const std::string path = o.db_file();
 
     std::unique_ptr<LocalPriceDB> db;
     try {
-        db = LocalPriceDB::load_read_only(path);
+        db = LocalPriceDB::load_read_only(path, *o.language);
     } catch (const std::exception& e) {
         throw UsageError(e.what());
     }
+    const GameLanguage& language = *o.language;
+    if (!db->has_language_names())
+        std::fprintf(stderr, "brimlook-scan: no %s names beside %s (fetch --lang %s writes them); English only\n",
+                     std::string(language.name).c_str(), path.c_str(), std::string(language.files_code).c_str());
     db->set_player_levels(o.intel_center, o.hideout_management);
     const ItemRecord item = db->search_item(text);
     const std::optional<PriceInfo> info = item ? std::optional<PriceInfo>(db->get_price_info(item)) : std::nullopt;

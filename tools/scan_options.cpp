@@ -39,6 +39,18 @@ ScanOptions parse_scan_options(const Args& args, const char* command, bool allow
             const std::optional<GameMode> mode = parse_game_mode(text);
             if (!mode) throw UsageError(std::string(command) + ": unknown mode '" + text + "' (regular or pve)");
             o.mode = *mode;
+        } else if (a == "--lang") {
+            const std::string text = value();
+            o.language = find_game_language(text);
+            if (!o.language) {
+                std::string codes;
+                for (const auto& language : game_languages()) {
+                    if (language.near_only) continue;
+                    if (!codes.empty()) codes += ' ';
+                    codes += language.files_code;
+                }
+                throw UsageError(std::string(command) + ": unknown language '" + text + "' (" + codes + ")");
+            }
         } else if (allow_sources && a == "--files") {
             o.files = value();
         } else if (allow_sources && a == "--api") {

@@ -23,7 +23,8 @@ int main(int argc, char** argv) {
     BrimlookParts parts;
     parts.load_settings = load_player_settings;
     parts.make_price_db = [](const PlayerSettings& settings, int update_interval) {
-        PriceSources sources = PriceSources::defaults(settings.game_mode);
+        const GameLanguage* language = find_game_language(settings.language);
+        PriceSources sources = PriceSources::defaults(settings.game_mode, language ? *language : english_language());
         if (settings.files_url) sources.files_url = *settings.files_url;
         if (settings.api_url) sources.api_url = *settings.api_url;
         return std::make_unique<LocalPriceDB>(std::move(sources), update_interval);
@@ -32,6 +33,9 @@ int main(int argc, char** argv) {
         return std::make_unique<ItemRecognizerV5>(
             *screen, [&price_db](const std::string& text) { return price_db.names_item(text); });
     };
+    // TODO(reading): once the reader takes a language, make it with price_db.language() above and hand
+    // it each change here (ItemRecognizerV5::set_language); until then it reads English.
+    parts.set_recognizer_language = [](Recognizer&, const GameLanguage&) {};
     parts.make_tooltip = [](QWidget* master) { return std::make_unique<PriceTooltip>(master); };
     parts.make_update_checker = [](ControlWindow* gui) { return std::make_unique<UpdateChecker>(gui); };
     return run_brimlook([] { return std::make_unique<ScannerGUI>(); }, std::move(parts));

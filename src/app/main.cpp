@@ -55,6 +55,8 @@ ValueRows value_rows_of(const PlayerSettings& s) {
 // The dialog's choices over the settings, held to the ranges the file keeps.
 void take_choices(const PlayerChoices& c, PlayerSettings& s) {
     s.game_mode = c.game_mode;
+    const GameLanguage* language = c.language.empty() ? nullptr : find_game_language(c.language);
+    s.language = language ? std::string(language->game_code) : std::string();
     s.intel_center_level = std::clamp(c.intel_center_level, 0, config::INTEL_CENTER_MAX_LEVEL);
     s.hideout_management_level = std::clamp(c.hideout_management_level, 0, config::HIDEOUT_MANAGEMENT_MAX_LEVEL);
     const ValueRows& rows = c.value_rows;
@@ -64,6 +66,10 @@ void take_choices(const PlayerChoices& c, PlayerSettings& s) {
     s.show_flea_after_fee = rows.flea_after_fee;
     s.show_trend = rows.trend;
     s.show_needed = rows.needed;
+}
+
+void say_language(const GameLanguage& language) {
+    console::line("[INFO] Game language: " + std::string(language.name) + " (" + std::string(language.game_code) + ")");
 }
 
 }  // namespace
@@ -87,10 +93,16 @@ Brimlook::Brimlook(ControlWindow* gui_window, BrimlookParts the_parts) : parts(s
 
     settings = parts.load_settings();
     store_mode = settings.game_mode;
+    const GameLanguage& language = _resolve_language(settings.language);
+    current_language = &language;
+    store_language = &language;
 
     console::line("[INFO] Game mode: " + std::string(game_mode_label(settings.game_mode)));
+    say_language(language);
     console::line("[INFO] Initializing local price database...");
-    price_db = parts.make_price_db(settings, config::PRICE_UPDATE_INTERVAL);
+    PlayerSettings for_store = settings;
+    for_store.language = std::string(language.game_code);
+    price_db = parts.make_price_db(for_store, config::PRICE_UPDATE_INTERVAL);
     // Before the first download, whose values carry the flea fee.
     price_db->set_player_levels(settings.intel_center_level, settings.hideout_management_level);
     price_db->start_auto_update();
@@ -297,8 +309,8 @@ void Brimlook::set_game_mode(GameMode mode) {
 
 PlayerChoices Brimlook::player_choices() const {
     std::lock_guard<std::mutex> guard(settings_mutex);
-    return {settings.game_mode, settings.intel_center_level, settings.hideout_management_level,
-            value_rows_of(settings)};
+    return {settings.game_mode, settings.intel_center_level, settings.hideout_management_level, value_rows_of(settings),
+            settings.language};
 }
 
 void Brimlook::set_player_choices(const PlayerChoices& choices) {
@@ -313,6 +325,31 @@ void Brimlook::set_player_choices(const PlayerChoices& choices) {
     _save_settings(changed);
     _apply_choices(changed);
     if (new_mode) _switch_mode(changed.game_mode);
+    const GameLanguage& language = _resolve_language(changed.language);
+    if (&language != current_language.load()) _switch_language(language);
+}
+
+const GameLanguage& Brimlook::_resolve_language(const std::string& choice) {
+    if (!choice.empty())
+        if (const GameLanguage* chosen = find_game_language(choice)) return *chosen;
+    try {
+        return parts.detect_language ? parts.detect_language() : english_language();
+    } catch (const std::exception& e) {
+        console::line(std::string("[WARNING] The game's language is not known: ") + e.what() + "; using English");
+        return english_language();
+    }
+}
+
+void Brimlook::_switch_language(const GameLanguage& language) {
+    current_language = &language;
+    say_language(language);
+    {
+        std::lock_guard<std::mutex> guard(mode_mutex);
+        if (mode_loop_done) return;
+        pending_language = &language;
+        if (!mode_thread.joinable()) mode_thread = std::thread([this] { _mode_loop(); });
+    }
+    mode_wanted.notify_all();
 }
 
 void Brimlook::_save_settings(const PlayerSettings& changed) {
@@ -347,8 +384,17 @@ void Brimlook::_switch_mode(GameMode mode) {
 void Brimlook::_mode_loop() {
     std::unique_lock<std::mutex> guard(mode_mutex);
     while (true) {
-        mode_wanted.wait(guard, [this] { return mode_loop_done || pending_mode.has_value(); });
+        mode_wanted.wait(guard, [this] { return mode_loop_done || pending_mode || pending_language; });
         if (mode_loop_done) return;
+        if (!pending_mode) {
+            const GameLanguage& language = *std::exchange(pending_language, nullptr);
+            if (&language == store_language) continue;
+            store_language = &language;
+            guard.unlock();
+            _hand_over_language(language);
+            guard.lock();
+            continue;
+        }
         const GameMode mode = *pending_mode;
         pending_mode.reset();
         // Back and forth while the store was busy: it already has this one.
@@ -364,6 +410,25 @@ void Brimlook::_mode_loop() {
             console::line("[ERROR] Switching the prices to " + std::string(game_mode_label(mode)) + " failed");
         }
         guard.lock();
+    }
+}
+
+void Brimlook::_hand_over_language(const GameLanguage& language) {
+    const std::string name(language.name);
+    try {
+        price_db->set_language(language);
+    } catch (const std::exception& e) {
+        console::line("[ERROR] Switching the item names to " + name + " failed: " + e.what());
+    } catch (...) {
+        console::line("[ERROR] Switching the item names to " + name + " failed");
+    }
+    if (!parts.set_recognizer_language || !recognizer) return;
+    try {
+        parts.set_recognizer_language(*recognizer, language);
+    } catch (const std::exception& e) {
+        console::line("[ERROR] Switching the reader to " + name + " failed: " + e.what());
+    } catch (...) {
+        console::line("[ERROR] Switching the reader to " + name + " failed");
     }
 }
 

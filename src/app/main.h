@@ -13,6 +13,7 @@
 #include <thread>
 #include <utility>
 
+#include "app/game_settings.h"
 #include "app/settings.h"
 #include "app/update_checker.h"
 #include "platform/platform.h"
@@ -47,11 +48,21 @@ struct BrimlookParts {
     // saved on each change the player makes.
     std::function<PlayerSettings()> load_settings = load_player_settings;
     std::function<void(const PlayerSettings&)> save_settings = [](const PlayerSettings& s) { save_player_settings(s); };
-    // The store for the settings' game mode and price sources;
-    // update_interval: seconds between price refreshes.
+    // The game's language where the player chose none: as the game's own
+    // settings file says (tests point it elsewhere).
+    std::function<const GameLanguage&()> detect_language = []() -> const GameLanguage& {
+        return detect_game_language(game_settings_file());
+    };
+    // The store for the settings' game mode, language and price sources;
+    // settings.language is the language in use (chosen or detected), never
+    // empty. update_interval: seconds between price refreshes.
     std::function<std::unique_ptr<PriceLookup>(const PlayerSettings& settings, int update_interval)> make_price_db;
-    // Receives the store so the recognizer can be given its name check.
+    // Receives the store so the recognizer can be given its name check, and
+    // the language in use (price_db.language()) to read.
     std::function<std::unique_ptr<Recognizer>(PriceLookup& price_db)> make_recognizer;
+    // Gives the recognizer the language in use after each change (off the
+    // UI thread); none: the recognizer keeps reading as it was made to.
+    std::function<void(Recognizer& recognizer, const GameLanguage& language)> set_recognizer_language;
     // master: the control window's root, or null for a tooltip with its own root.
     std::function<std::unique_ptr<Tooltip>(QWidget* master)> make_tooltip;
     std::function<std::unique_ptr<UpdateCheckerControl>(ControlWindow* gui)> make_update_checker;
@@ -105,6 +116,10 @@ public:
     PlayerChoices player_choices() const override;
     void set_player_choices(const PlayerChoices& choices) override;
 
+    // The language of the item names in use: the player's choice, or the
+    // game's own. The store and the recognizer follow it.
+    const GameLanguage& language() const { return *current_language.load(); }
+
     bool is_running() const { return running.load(); }
     // Tests drive recognition_loop on their own thread.
     void set_running(bool value) { running.store(value); }
@@ -128,6 +143,12 @@ private:
     void _mode_loop();
     // Says so, and has the mode loop hand the mode to the store.
     void _switch_mode(GameMode mode);
+    // The language a choice stands for: itself, or the game's when empty.
+    const GameLanguage& _resolve_language(const std::string& choice);
+    // Says so, and has the mode loop hand the language to the store and the recognizer.
+    void _switch_language(const GameLanguage& language);
+    // On the mode loop's thread: the language to the store, then to the recognizer.
+    void _hand_over_language(const GameLanguage& language);
     void _save_settings(const PlayerSettings& changed);
     // The settings' hideout levels to the store, their value rows to the tooltip.
     void _apply_choices(const PlayerSettings& chosen);
@@ -143,10 +164,14 @@ private:
     mutable std::mutex settings_mutex;
     PlayerSettings settings;
 
-    std::mutex mode_mutex;  // guards the four fields below
+    std::atomic<const GameLanguage*> current_language{&english_language()};
+
+    std::mutex mode_mutex;  // guards the six fields below
     std::condition_variable mode_wanted;
     std::optional<GameMode> pending_mode;
     GameMode store_mode = GameMode::regular;  // the last mode handed to the store
+    const GameLanguage* pending_language = nullptr;
+    const GameLanguage* store_language = nullptr;  // the last language handed over
     bool mode_loop_done = false;
     std::thread mode_thread;  // started by the first switch
 

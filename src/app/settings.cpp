@@ -15,6 +15,7 @@
 #include <QVariant>
 
 #include "base/console.h"
+#include "base/game_language.h"
 
 namespace {
 
@@ -93,6 +94,18 @@ const Entry kEntries[] = {
          return std::string(game_mode_name(from.game_mode));
      },
      "regular or pve"},
+    {"language",
+     [](const std::string& text, PlayerSettings& into) {
+         if (text.empty()) return Reading::understood;  // as the game says
+         const GameLanguage* language = find_game_language(text);
+         if (language) into.language = std::string(language->game_code);
+         return language ? Reading::understood : Reading::not_understood;
+     },
+     [](const PlayerSettings& from) -> std::optional<std::string> {
+         if (from.language.empty()) return std::nullopt;
+         return from.language;
+     },
+     "a language code of the game such as en, ru, ge, fr, ch, or empty for the game's own"},
     {"files_url", [](const std::string& text, PlayerSettings& into) { return read_url(text, into.files_url); },
      [](const PlayerSettings& from) { return from.files_url; }, "an http:// or https:// address"},
     {"api_url", [](const std::string& text, PlayerSettings& into) { return read_url(text, into.api_url); },

@@ -28,6 +28,9 @@ struct PlayerSettings {
     bool show_flea_after_fee = true;
     bool show_trend = true;
     bool show_needed = true;
+    // The game's language by the game's code ("ru", "ge", "es-mx"); empty:
+    // as the game's own settings say (detect_game_language).
+    std::string language;
     bool operator==(const PlayerSettings&) const = default;
 };
 

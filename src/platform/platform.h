@@ -102,6 +102,10 @@ std::unique_ptr<InterruptWatch> watch_console_interrupt(std::function<void()> on
 // The folder of the running executable (UTF-8); empty when unknown.
 std::string executable_folder();
 
+// The user's roaming application-data folder (%APPDATA% on Windows, UTF-8),
+// where the game keeps its settings; empty where there is none (Linux).
+std::string roaming_app_data_folder();
+
 // Broken-down local time of a system-clock instant.
 std::tm local_time(std::time_t when);
 

@@ -309,3 +309,57 @@ void write_validators(const std::string& path, const SourceValidators& validator
         return ok;
     });
 }
+
+std::string names_file(const std::string& db_file, std::string_view language) {
+    return side_file(db_file, ("names_" + std::string(language)).c_str());
+}
+
+std::shared_ptr<LocalNames> read_names_file(const std::string& path, std::string_view language) {
+    try {
+        PriceSnapshot scratch;
+        char* text = read_whole_file(path, scratch);
+        if (parse_in_place(scratch.doc, text).IsError() || !scratch.doc.IsObject()) return nullptr;
+        const auto& doc = scratch.doc;
+        const auto lang = doc.FindMember("language");
+        const auto list = doc.FindMember("names");
+        if (lang == doc.MemberEnd() || !lang->value.IsString() || lang->value.GetString() != language) return nullptr;
+        if (list == doc.MemberEnd() || !list->value.IsObject()) return nullptr;
+        auto names = std::make_shared<LocalNames>();
+        names->language = std::string(language);
+        names->by_id.reserve(list->value.MemberCount());
+        for (const auto& item : list->value.GetObject()) {
+            const auto& n = item.value;
+            if (!n.IsArray() || n.Size() != 2 || !n[0].IsString() || !n[1].IsString()) return nullptr;
+            names->by_id.emplace(item.name.GetString(), LocalNames::Names{n[0].GetString(), n[1].GetString()});
+        }
+        return names->by_id.empty() ? nullptr : names;
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
+void write_names_file(const std::string& path, const LocalNames& names) {
+    write_replacing(path, [&](std::FILE* f) {
+        std::vector<char> buffer(1 << 14);
+        rapidjson::FileWriteStream out(f, buffer.data(), buffer.size());
+        rapidjson::Writer<rapidjson::FileWriteStream> writer(out);
+        // By id, so the same names write the same bytes.
+        std::vector<const std::pair<const std::string, LocalNames::Names>*> sorted;
+        sorted.reserve(names.by_id.size());
+        for (const auto& entry : names.by_id) sorted.push_back(&entry);
+        std::sort(sorted.begin(), sorted.end(), [](auto* a, auto* b) { return a->first < b->first; });
+        bool ok = writer.StartObject() && writer.Key("language") &&
+                  writer.String(names.language.data(), static_cast<rapidjson::SizeType>(names.language.size()));
+        ok = ok && writer.Key("names") && writer.StartObject();
+        for (const auto* entry : sorted) {
+            const auto& [name, short_name] = entry->second;
+            ok = ok && writer.Key(entry->first.data(), static_cast<rapidjson::SizeType>(entry->first.size())) &&
+                 writer.StartArray() && writer.String(name.data(), static_cast<rapidjson::SizeType>(name.size())) &&
+                 writer.String(short_name.data(), static_cast<rapidjson::SizeType>(short_name.size())) &&
+                 writer.EndArray();
+        }
+        ok = ok && writer.EndObject() && writer.EndObject();
+        out.Flush();
+        return ok;
+    });
+}

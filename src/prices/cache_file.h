@@ -7,10 +7,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "prices/flea_fee.h"
 #include "prices/item_index.h"
 #include "prices/item_needs.h"
+#include "prices/local_names.h"
 
 // Reads and indexes a cache file. Throws std::runtime_error with a one-line
 // message when it is unreadable or damaged.
@@ -56,3 +58,11 @@ std::string extras_file(const std::string& db_file);
 // Empty when the file is missing or damaged.
 ListExtras read_extras(const std::string& path);
 void write_extras(const std::string& path, const ListExtras& extras);
+
+// The player's language's item names, kept apart so the cache file stays
+// English: "price_database.json" -> "price_database.names_ru.json" for the
+// files' code "ru".
+std::string names_file(const std::string& db_file, std::string_view language);
+// Null when the file is missing, damaged or of another language.
+std::shared_ptr<LocalNames> read_names_file(const std::string& path, std::string_view language);
+void write_names_file(const std::string& path, const LocalNames& names);

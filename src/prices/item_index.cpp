@@ -62,7 +62,7 @@ void PriceSnapshot::index_list(const Value& list) {
     }
 }
 
-void PriceSnapshot::derive_keys() {
+void PriceSnapshot::derive_keys(bool unspaced) {
     // items_by_id holds every item with an id in list order; items without
     // one are reached through their items_by_name entries.
     struct Named {
@@ -102,7 +102,7 @@ void PriceSnapshot::derive_keys() {
         const auto [it, added] = normalized.try_emplace(std::move(key), Normalized{item, true});
         if (added) {
             // The record's address tells items apart.
-            full_names.push_back(names::near_name(it->first, reinterpret_cast<std::uintptr_t>(item)));
+            full_names.push_back(names::near_name(it->first, reinterpret_cast<std::uintptr_t>(item), unspaced));
             full_name_items.push_back(item);
             full_name_keys.push_back(&it->second);
         } else if (it->second.item != item) {
@@ -121,70 +121,122 @@ void PriceSnapshot::derive_keys() {
 
 namespace {
 
-const Value* nearest_item(const PriceSnapshot& snap, const std::string& normalized, bool unique_only) {
-    const names::NearName* near = names::nearest_name(snap.full_names, normalized, unique_only);
+const Value* nearest_item(const PriceSnapshot& snap, const std::string& normalized, bool unique_only,
+                          const names::NearRule& rule = names::kNearByWords) {
+    const names::NearName* near = names::nearest_name(snap.full_names, normalized, unique_only, rule);
     return near ? snap.full_name_items[static_cast<std::size_t>(near - snap.full_names.data())] : nullptr;
 }
 
-}  // namespace
-
-const Value* PriceSnapshot::find(const std::string& item_name, bool allow_substring) const {
-    const std::string key(strip_whitespace(unicode_lower(item_name)));
-    if (const auto it = full_exact.find(key); it != full_exact.end()) return it->second;
-    if (const Value* exact = by_name.find(key)) return exact;
-
-    // A reading loses characters such as "." and "/" in cleaning, so compare
-    // it with the names cleaned the same way before guessing by substrings.
-    const std::string cleaned = normalize_key(item_name);
-    if (!cleaned.empty()) {
-        const auto it = normalized.find(cleaned);
-        if (it != normalized.end()) return it->second.item;
-        if (const Value* near = nearest_item(*this, cleaned, false)) return near;
-    }
-    if (!allow_substring) return nullptr;
-
-    const std::vector<std::string_view> key_words = names::distinct_words(key);
-    if (key_words.empty()) return nullptr;  // no candidate could score
-    std::size_t best_score = 0;
-    const Value* best_item = nullptr;
-    for (const auto& entry : by_name.entries) {
-        if (entry.key.find(key) == std::string::npos && key.find(entry.key) == std::string::npos) continue;
-        const std::size_t score = names::common_words(entry.key, key_words);
-        if (score > best_score) {
-            best_score = score;
-            best_item = entry.item;
-        }
-    }
-    return best_item;
+const Value* exact_in(const PriceSnapshot& snap, const std::string& key) {
+    if (const auto it = snap.full_exact.find(key); it != snap.full_exact.end()) return it->second;
+    return snap.by_name.find(key);
 }
 
-const Value* PriceSnapshot::full_name_of(const std::string& text) const {
+const Value* cleaned_in(const PriceSnapshot& snap, const std::string& cleaned) {
+    const auto it = snap.normalized.find(cleaned);
+    return it == snap.normalized.end() ? nullptr : it->second.item;
+}
+
+struct Scored {
+    const Value* item = nullptr;
+    std::size_t score = 0;
+};
+
+Scored by_words_in(const PriceSnapshot& snap, const std::string& key, const std::vector<std::string_view>& key_words) {
+    Scored best;
+    for (const auto& entry : snap.by_name.entries) {
+        if (entry.key.find(key) == std::string::npos && key.find(entry.key) == std::string::npos) continue;
+        const std::size_t score = names::common_words(entry.key, key_words);
+        if (score > best.score) best = {entry.item, score};
+    }
+    return best;
+}
+
+// The full-name check within one snapshot.
+const Value* full_name_in(const PriceSnapshot& snap, const std::string& text, const names::NearRule& rule,
+                          bool near_only) {
     const std::string cleaned = normalize_key(text);
     if (cleaned.empty()) return nullptr;
+    if (near_only) return nearest_item(snap, cleaned, true, rule);
     // A reading has lost what told such names apart.
-    const auto n = normalized.find(cleaned);
-    if (n != normalized.end() && n->second.shared) return nullptr;
+    const auto n = snap.normalized.find(cleaned);
+    if (n != snap.normalized.end() && n->second.shared) return nullptr;
     const Value* exact = nullptr;
     const std::string key(strip_whitespace(unicode_lower(text)));
-    if (const auto it = full_exact.find(key); it != full_exact.end()) {
+    if (const auto it = snap.full_exact.find(key); it != snap.full_exact.end()) {
         exact = it->second;
-    } else if (n != normalized.end()) {
+    } else if (n != snap.normalized.end()) {
         if (!n->second.full) return nullptr;
         exact = n->second.item;
     }
-    if (!exact) return nearest_item(*this, cleaned, true);
+    if (!exact) return nearest_item(snap, cleaned, true, rule);
     // "Dorm room 118 key" is also what "Dorm room 110 key" reads as when its
     // slashed zero is taken for an 8, "Picture 1" what "Picture 10" reads as
     // when it is lost: such a reading names neither.
-    const std::u32string reading = to_code_points(cleaned);
-    if (const auto it = zero_skeletons.find(names::zero_skeleton(reading)); it != zero_skeletons.end()) {
+    std::u32string reading = to_code_points(cleaned);
+    if (rule.ignore_spaces) reading = names::without_spaces(reading);
+    if (const auto it = snap.zero_skeletons.find(names::zero_skeleton(reading)); it != snap.zero_skeletons.end()) {
         std::vector<std::size_t> row_a, row_b;
         for (const std::size_t i : it->second) {
-            const auto& other = full_names[i];
-            if (full_name_items[i] != exact &&
+            const auto& other = snap.full_names[i];
+            if (snap.full_name_items[i] != exact &&
                 names::bounded_distance(reading, other.name, other.zeros, 0, row_a, row_b) == 0)
                 return nullptr;
         }
     }
     return exact;
+}
+
+// One of the two, or none when they are different items.
+const Value* agreed(const Value* a, const Value* b) {
+    if (a && b && a != b) return nullptr;
+    return a ? a : b;
+}
+
+}  // namespace
+
+const Value* PriceSnapshot::own(const Value* record) const {
+    if (!record) return nullptr;
+    const std::string_view id = string_member(*record, "id");
+    return id.empty() ? nullptr : by_id.find(std::string(id));
+}
+
+const Value* PriceSnapshot::find(const std::string& item_name, bool allow_substring, const LocalMatch& local) const {
+    const PriceSnapshot* names = local.names;
+    const bool local_keys = names && !local.near_only;
+    const std::string key(strip_whitespace(unicode_lower(item_name)));
+    if (const Value* exact = exact_in(*this, key)) return exact;
+    if (local_keys)
+        if (const Value* exact = own(exact_in(*names, key))) return exact;
+
+    // A reading loses characters such as "." and "/" in cleaning, so compare
+    // it with the names cleaned the same way before guessing by substrings.
+    const std::string cleaned = normalize_key(item_name);
+    if (!cleaned.empty()) {
+        if (const Value* same = cleaned_in(*this, cleaned)) return same;
+        if (local_keys)
+            if (const Value* same = own(cleaned_in(*names, cleaned))) return same;
+        const Value* near = nearest_item(*this, cleaned, false);
+        // Never a guess between two items: the local near match is unique.
+        const Value* near_local = names ? own(nearest_item(*names, cleaned, true, local.rule)) : nullptr;
+        if (near && near_local) return near == near_local ? near : nullptr;
+        if (near || near_local) return near ? near : near_local;
+    }
+    if (!allow_substring) return nullptr;
+
+    const std::vector<std::string_view> key_words = names::distinct_words(key);
+    if (key_words.empty()) return nullptr;  // no candidate could score
+    Scored best = by_words_in(*this, key, key_words);
+    // Words mean nothing in a language written without spaces.
+    if (local_keys && !local.rule.ignore_spaces) {
+        const Scored in_local = by_words_in(*names, key, key_words);
+        if (in_local.score > best.score) best = {own(in_local.item), in_local.score};
+    }
+    return best.item;
+}
+
+const Value* PriceSnapshot::full_name_of(const std::string& text, const LocalMatch& local) const {
+    const Value* english = full_name_in(*this, text, names::kNearByWords, false);
+    if (!local.names) return english;
+    return agreed(english, own(full_name_in(*local.names, text, local.rule, local.near_only)));
 }

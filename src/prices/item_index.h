@@ -29,6 +29,18 @@ struct OrderedIndex {
     void reserve(std::size_t n);
 };
 
+struct PriceSnapshot;
+
+// The player's language beside the list's English names: the index of its
+// names (local_names.h) and how a reading is matched against it.
+struct LocalMatch {
+    const PriceSnapshot* names = nullptr;  // none: English alone
+    names::NearRule rule = names::kNearByWords;
+    // A language the files lack, read against its nearest: no exact or
+    // cleaned match, no words in common, only the near match.
+    bool near_only = false;
+};
+
 struct PriceSnapshot {
     // A parsed text and the parse's values share one block, so a whole list
     // costs a few large pages. Declared before the document, which points
@@ -68,13 +80,22 @@ struct PriceSnapshot {
     // it differs; a later record under a key replaces an earlier one. Throws
     // when an element is not an object.
     void index_list(const rapidjson::Value& list);
-    // The derived keys, once both indexes are complete.
-    void derive_keys();
+    // The derived keys, once both indexes are complete. unspaced: the near
+    // match compares names without their spaces (names::kNearByCharacters).
+    void derive_keys(bool unspaced = false);
 
     // The search: exact, cleaned alike, near, then (with allow_substring)
-    // the words-in-common fallback.
-    const rapidjson::Value* find(const std::string& item_name, bool allow_substring) const;
-    // The item whose full name the text is: exact, cleaned alike, or nearest
-    // and unambiguous; never a short name.
-    const rapidjson::Value* full_name_of(const std::string& text) const;
+    // the words-in-common fallback; each step in English first, then in the
+    // local names. A reading near names of two items finds neither. Local
+    // matches give this list's record of the item.
+    const rapidjson::Value* find(const std::string& item_name, bool allow_substring,
+                                 const LocalMatch& local = {}) const;
+    // The item whose full name the text is, in English or in the local
+    // names: exact, cleaned alike, or nearest and unambiguous; never a short
+    // name, and none when the two languages name different items.
+    const rapidjson::Value* full_name_of(const std::string& text, const LocalMatch& local = {}) const;
+
+    // This list's record of the item with the id of record (from another
+    // snapshot), or null.
+    const rapidjson::Value* own(const rapidjson::Value* record) const;
 };

@@ -14,6 +14,7 @@
 #include "prices/cache_file.h"
 #include "prices/item_index.h"
 #include "prices/item_value.h"
+#include "prices/local_names.h"
 
 using rapidjson::Value;
 
@@ -40,6 +41,10 @@ std::optional<double> number_member(const Value& obj, const char* name) {
     return std::nullopt;
 }
 
+bool is_english(const GameLanguage& language) { return language.files_code == "en"; }
+
+std::string language_label(const GameLanguage& language) { return std::string(language.name); }
+
 bool file_exists(const std::string& path) {
     std::error_code ec;
     return std::filesystem::exists(utf8_path(path), ec) || ec;
@@ -56,16 +61,18 @@ LocalPriceDB::LocalPriceDB(NoLoad, PriceSources sources, int update_interval, do
       db_base_(std::move(db_file)),
       mode_(sources.mode),
       snapshot_(std::make_shared<const PriceSnapshot>()),
-      extras_(std::make_shared<const ListExtras>()) {}
+      extras_(std::make_shared<const ListExtras>()),
+      language_(sources.language ? sources.language : &english_language()) {}
 
 LocalPriceDB::~LocalPriceDB() {
     stop_auto_update();
     if (update_thread_.joinable()) update_thread_.join();
 }
 
-std::unique_ptr<LocalPriceDB> LocalPriceDB::load_read_only(const std::string& path) {
-    std::unique_ptr<LocalPriceDB> db(
-        new LocalPriceDB(NoLoad{}, PriceSources{}, config::PRICE_UPDATE_INTERVAL, 60.0, path));
+std::unique_ptr<LocalPriceDB> LocalPriceDB::load_read_only(const std::string& path, const GameLanguage& language) {
+    PriceSources none;
+    none.language = &language;
+    std::unique_ptr<LocalPriceDB> db(new LocalPriceDB(NoLoad{}, none, config::PRICE_UPDATE_INTERVAL, 60.0, path));
     db->db_exact_ = true;
     try {
         auto snap = read_cache(path);
@@ -75,12 +82,63 @@ std::unique_ptr<LocalPriceDB> LocalPriceDB::load_read_only(const std::string& pa
         throw std::runtime_error(path + ": " + e.what());
     }
     db->_set_extras(std::make_shared<const ListExtras>(read_extras(extras_file(path))));
+    if (!is_english(language))
+        db->_set_names(read_names_file(names_file(path, language.files_code), language.files_code));
     return db;
 }
 
 std::string LocalPriceDB::db_file() const { return db_exact_ ? db_base_ : mode_db_file(db_base_, mode_.load()); }
 
 GameMode LocalPriceDB::game_mode() const { return mode_.load(); }
+
+LocalMatch LocalPriceDB::Held::match() const {
+    LocalMatch m;
+    if (!local || !language) return m;
+    m.names = local.get();
+    m.rule = language->unspaced ? names::kNearByCharacters : names::kNearByWords;
+    m.near_only = language->near_only;
+    return m;
+}
+
+LocalPriceDB::Held LocalPriceDB::_held() const {
+    std::lock_guard<std::mutex> lock(snapshot_mutex_);
+    return {snapshot_, names_, local_, local_language_};
+}
+
+const GameLanguage& LocalPriceDB::language() const { return *language_.load(); }
+
+bool LocalPriceDB::has_language_names() const {
+    if (is_english(language())) return true;
+    std::lock_guard<std::mutex> lock(snapshot_mutex_);
+    return names_ != nullptr;
+}
+
+bool LocalPriceDB::_names_wanted() const { return !sources_.empty() && !has_language_names(); }
+
+void LocalPriceDB::_set_names(std::shared_ptr<const LocalNames> names) {
+    const GameLanguage* language = language_.load();
+    const auto list = _snapshot();
+    std::shared_ptr<const PriceSnapshot> local;
+    if (names && !list->by_id.entries.empty()) local = local_index(*list, *names, language->unspaced);
+    std::lock_guard<std::mutex> lock(snapshot_mutex_);
+    names_ = std::move(names);
+    local_ = std::move(local);
+    local_language_ = language;
+}
+
+void LocalPriceDB::set_language(const GameLanguage& language) {
+    {
+        std::lock_guard<std::mutex> serial(update_mutex_);
+        if (&language == language_.load()) return;
+        language_ = &language;
+        std::shared_ptr<const LocalNames> names;
+        if (!is_english(language))
+            names = read_names_file(names_file(db_file(), language.files_code), language.files_code);
+        _set_names(std::move(names));
+        if (!_names_wanted()) return;
+    }
+    update_database();
+}
 
 std::shared_ptr<const PriceSnapshot> LocalPriceDB::_snapshot() const {
     std::lock_guard<std::mutex> lock(snapshot_mutex_);
@@ -103,10 +161,21 @@ void LocalPriceDB::set_player_levels(int intel_center, int hideout_management) {
 }
 
 void LocalPriceDB::_swap_in(std::shared_ptr<const PriceSnapshot> next, double last_update) {
-    std::shared_ptr<const PriceSnapshot> old;
+    const GameLanguage* language = language_.load();
+    std::shared_ptr<const LocalNames> names;
+    {
+        std::lock_guard<std::mutex> lock(snapshot_mutex_);
+        names = names_;
+    }
+    // The names' index points into the list it was made against.
+    std::shared_ptr<const PriceSnapshot> local;
+    if (names && !next->by_id.entries.empty()) local = local_index(*next, *names, language->unspaced);
+    std::shared_ptr<const PriceSnapshot> old, old_local;
     {
         std::lock_guard<std::mutex> lock(snapshot_mutex_);
         old = std::exchange(snapshot_, std::move(next));
+        old_local = std::exchange(local_, std::move(local));
+        local_language_ = language;
         last_update_ = last_update;
     }
     // old is released here, outside the lock.
@@ -130,6 +199,11 @@ bool LocalPriceDB::_load_cache() {
     const double last = snap->last_update;
     const double age = now_seconds() - last;
     const std::size_t count = snap->by_id.entries.size();
+    const GameLanguage& language = *language_.load();
+    if (!is_english(language)) {
+        std::lock_guard<std::mutex> lock(snapshot_mutex_);
+        names_ = read_names_file(names_file(file, language.files_code), language.files_code);
+    }
     _swap_in(std::move(snap), last);
     _set_extras(std::make_shared<const ListExtras>(read_extras(extras_file(file))));
     console::line("[INFO] " + std::to_string(count) + " items loaded (age: " +
@@ -142,7 +216,9 @@ bool LocalPriceDB::_load_cache() {
 }
 
 void LocalPriceDB::load_or_create_database() {
-    if (!_load_cache()) update_database();
+    // A list that is current but lacks the player's names asks for them (its
+    // own files answer "not modified").
+    if (!_load_cache() || _names_wanted()) update_database();
 }
 
 void LocalPriceDB::set_game_mode(GameMode mode) {
@@ -152,12 +228,14 @@ void LocalPriceDB::set_game_mode(GameMode mode) {
         // A store made for one file keeps to it.
         if (mode == mode_.load() || db_exact_) return;
         mode_ = mode;
+        _set_names(nullptr);
         _swap_in(std::make_shared<const PriceSnapshot>(), 0);
         _set_extras(std::make_shared<const ListExtras>());
         current = _load_cache();
+        if (current && !_names_wanted()) return;
     }
-    if (current) return;
-    if (running_) {
+    // The refresh thread downloads a list that is due; names alone are asked for here.
+    if (running_ && !current) {
         std::lock_guard<std::mutex> lock(loop_mutex_);
         loop_woken_ = true;
         loop_cv_.notify_all();
@@ -178,6 +256,8 @@ bool LocalPriceDB::update_database() {
     double held_update = last_update();
     const SourceValidators validators = read_validators(validators_file(file));
     auto extras = _extras();
+    const GameLanguage& language = *language_.load();
+    std::shared_ptr<const LocalNames> names = _held().names;
     // A store that holds nothing yet (brimlook-scan fetch) holds the cache
     // file's list, when the validators are that list's.
     if (current->by_id.entries.empty() && !validators.files.empty()) {
@@ -187,6 +267,13 @@ bool LocalPriceDB::update_database() {
                 held_update = cached->last_update;
                 current = std::move(cached);
                 extras = std::make_shared<const ListExtras>(read_extras(extras_file(file)));
+                if (!names && !is_english(language)) {
+                    names = read_names_file(names_file(file, language.files_code), language.files_code);
+                    if (names) {
+                        std::lock_guard<std::mutex> lock(snapshot_mutex_);
+                        names_ = names;
+                    }
+                }
             }
         } catch (const std::exception&) {
             // No list to keep: everything is downloaded whole.
@@ -202,6 +289,8 @@ bool LocalPriceDB::update_database() {
     context.validators = usable ? &validators : nullptr;
     context.needs_held = extras->needs.has_value();
     context.get = get_;
+    if (!is_english(language)) context.language = std::string(language.files_code);
+    context.names_held = names && names->language == language.files_code;
 
     std::string error;
     for (std::size_t i = 0; i < sources_.size(); ++i) {
@@ -228,6 +317,22 @@ bool LocalPriceDB::update_database() {
             console::line("[WARNING] What quests and the hideout need is not known: " + result.needs_error);
         }
         _set_extras(next_extras);
+        // The names first: the list's swap indexes them.
+        if (result.names_state == FetchResult::NeedsState::fresh) {
+            try {
+                write_names_file(names_file(file, language.files_code), *result.names);
+            } catch (const std::exception& e) {
+                console::line("[WARNING] The " + language_label(language) + " item names were not saved: " + e.what());
+            }
+            std::lock_guard<std::mutex> lock(snapshot_mutex_);
+            names_ = std::move(result.names);
+        }
+        if (result.names_state == FetchResult::NeedsState::failed) {
+            console::line("[WARNING] The " + language_label(language) + " item names " +
+                          (context.names_held
+                               ? "were not refreshed (" + result.names_error + ") - keeping the earlier ones"
+                               : "are not available (" + result.names_error + ") - showing the English names"));
+        }
         const double now = now_seconds();
         const bool with_validators = !result.validators.files.empty();
         std::size_t count = result.count;
@@ -357,18 +462,19 @@ void LocalPriceDB::_auto_update_loop() {
 }
 
 ItemRecord LocalPriceDB::search_item(const std::string& item_name) const {
-    const auto snap = _snapshot();
-    const Value* item = snap->find(item_name, true);
-    return item ? ItemRecord(snap, item) : nullptr;
+    const Held held = _held();
+    const Value* item = held.list->find(item_name, true, held.match());
+    return item ? ItemRecord(held.list, item) : nullptr;
 }
 
 bool LocalPriceDB::names_item(const std::string& text) const {
-    const auto snap = _snapshot();
+    const Held held = _held();
     // The tooltip shows the full name, while a cell's label or a piece of the
     // name read alone could be another item's short name or part of its name.
     // What the check confirms, the search must then find: the same item.
-    const Value* item = snap->full_name_of(text);
-    return item && snap->find(text, true) == item;
+    const LocalMatch match = held.match();
+    const Value* item = held.list->full_name_of(text, match);
+    return item && held.list->find(text, true, match) == item;
 }
 
 PriceInfo LocalPriceDB::get_price_info(const ItemRecord& item_data) const {
@@ -389,6 +495,14 @@ PriceInfo LocalPriceDB::get_price_info(const ItemRecord& item_data) const {
         info.name.assign(it->value.GetString(), it->value.GetStringLength());
     }
     info.short_name = std::string(string_member(item, "shortName"));
+    // In the player's language, where the names have the item.
+    if (const auto names = _held().names) {
+        const auto it = names->by_id.find(std::string(string_member(item, "id")));
+        if (it != names->by_id.end() && !it->second.name.empty()) {
+            info.name = it->second.name;
+            if (!it->second.short_name.empty()) info.short_name = it->second.short_name;
+        }
+    }
     info.avg_24h = number_member(item, "avg24hPrice");
     info.flea_price = number_member(item, "lastLowPrice");
     const auto sell = item.FindMember("sellFor");

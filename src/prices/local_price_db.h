@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/config.h"
+#include "base/game_language.h"
 #include "base/http_client.h"
 #include "prices/price_lookup.h"
 #include "prices/price_sources.h"
@@ -23,9 +24,11 @@ struct PriceSources {
     std::string files_url;  // base address of the price files; empty: not tried
     std::string api_url;  // the GraphQL endpoint; empty: not tried
     GameMode mode = GameMode::regular;
+    // The player's language, whose names come beside the English ones.
+    const GameLanguage* language = &english_language();
     // Both sources at their usual addresses.
-    static PriceSources defaults(GameMode mode = GameMode::regular) {
-        return {std::string(config::PRICE_FILES_URL), std::string(config::TARKOV_API_URL), mode};
+    static PriceSources defaults(GameMode mode = GameMode::regular, const GameLanguage& language = english_language()) {
+        return {std::string(config::PRICE_FILES_URL), std::string(config::TARKOV_API_URL), mode, &language};
     }
 };
 
@@ -46,10 +49,12 @@ public:
     LocalPriceDB(const LocalPriceDB&) = delete;
     LocalPriceDB& operator=(const LocalPriceDB&) = delete;
 
-    // Reads the cache file only: no download, no write, no refresh thread and
-    // nothing on standard output. Throws std::runtime_error with a one-line
-    // message when the file is unreadable or damaged.
-    static std::unique_ptr<LocalPriceDB> load_read_only(const std::string& path);
+    // Reads the cache file only, and the language's names beside it: no
+    // download, no write, no refresh thread and nothing on standard output.
+    // Throws std::runtime_error with a one-line message when the file is
+    // unreadable or damaged.
+    static std::unique_ptr<LocalPriceDB> load_read_only(const std::string& path,
+                                                        const GameLanguage& language = english_language());
     // An empty store that has neither read nor downloaded anything yet.
     // db_file is this mode's cache file as it is.
     static std::unique_ptr<LocalPriceDB> unloaded(std::string api_url, std::string db_file,
@@ -67,6 +72,10 @@ public:
     GameMode game_mode() const override;
     void set_game_mode(GameMode mode) override;
     void set_player_levels(int intel_center, int hideout_management) override;
+    const GameLanguage& language() const override;
+    void set_language(const GameLanguage& language) override;
+    // Whether the language's names are held (always for English).
+    bool has_language_names() const;
 
     bool update_database();
     // Rebuilds both indexes from a price-API answer body and swaps them in;
@@ -102,7 +111,19 @@ private:
     // read-only store then never pulls the HTTP client into a program.
     void _use_sources();
 
+    // What a search works on: the list and the player's names, taken together.
+    struct Held {
+        std::shared_ptr<const PriceSnapshot> list;
+        std::shared_ptr<const LocalNames> names;
+        std::shared_ptr<const PriceSnapshot> local;  // the index of names, against list
+        LocalMatch match() const;
+        const GameLanguage* language = nullptr;  // of local
+    };
+    Held _held() const;
     std::shared_ptr<const PriceSnapshot> _snapshot() const;
+    // Both rebuild the index of the player's names against the list they
+    // hold; called with update_mutex_ held.
+    void _set_names(std::shared_ptr<const LocalNames> names);
     std::shared_ptr<const ListExtras> _extras() const;
     void _swap_in(std::shared_ptr<const PriceSnapshot> next, double last_update);
     void _set_extras(std::shared_ptr<const ListExtras> extras);
@@ -114,6 +135,8 @@ private:
     // With the needs and rates first, unless they are as the file has them.
     // No validators removes their side file.
     void _save_validators(const SourceValidators* validators, bool with_extras = true) const;
+    // The language wants names the store does not hold, and could fetch them.
+    bool _names_wanted() const;
     void _auto_update_loop();
     // Waits up to seconds, until stopped or woken; false once stopped.
     bool _wait(double seconds);
@@ -133,6 +156,10 @@ private:
     std::shared_ptr<const PriceSnapshot> snapshot_;
     double last_update_ = 0;
     std::shared_ptr<const ListExtras> extras_;
+    std::atomic<const GameLanguage*> language_;
+    std::shared_ptr<const LocalNames> names_;
+    std::shared_ptr<const PriceSnapshot> local_;
+    const GameLanguage* local_language_ = nullptr;
     std::atomic<int> intel_center_{0};
     std::atomic<int> hideout_management_{0};
     std::mutex update_mutex_;  // one download, save or switch at a time

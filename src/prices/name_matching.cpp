@@ -1,6 +1,7 @@
 #include "prices/name_matching.h"
 
 #include <algorithm>
+#include <array>
 
 #include "base/text_normalize.h"
 
@@ -12,8 +13,14 @@ bool reads_as_zero(char32_t c) {
 
 namespace {
 
-// A reading's character for a name's: the same, or any of those for a zero.
-bool same_glyph(char32_t reading, char32_t name) { return reading == name || (name == U'0' && reads_as_zero(reading)); }
+// A reading's character for a name's: the same, its look-alike, any of
+// those for a zero, or a zero for the letter O the game's font draws alike.
+bool same_glyph(char32_t reading, char32_t name) {
+    if (reading == name) return true;
+    if (name == U'0') return reads_as_zero(reading);
+    const char32_t r = fold_lookalike(reading), n = fold_lookalike(name);
+    return r == n || (n == U'o' && (r == U'0' || r == U'\u00f8'));
+}
 
 }  // namespace
 
@@ -22,6 +29,34 @@ std::u32string zero_skeleton(const std::u32string& text) {
     out.reserve(text.size());
     for (const char32_t c : text)
         if (!reads_as_zero(c)) out.push_back(c);
+    return out;
+}
+
+char32_t fold_lookalike(char32_t c) {
+    if (c >= U'A' && c <= U'Z') return c - U'A' + U'a';
+    // Cyrillic capital and small, and the Latin letter each is taken for.
+    static constexpr struct {
+        char32_t upper, lower, latin;
+    } kAlike[] = {
+        {U'А', U'а', U'a'}, {U'В', U'в', U'b'}, {U'Е', U'е', U'e'}, {U'К', U'к', U'k'}, {U'М', U'м', U'm'},
+        {U'Н', U'н', U'h'}, {U'О', U'о', U'o'}, {U'Р', U'р', U'p'}, {U'С', U'с', U'c'}, {U'Т', U'т', U't'},
+        {U'Х', U'х', U'x'}, {U'У', U'у', U'y'}, {U'І', U'і', U'i'}, {U'Ј', U'ј', U'j'}, {U'Ѕ', U'ѕ', U's'},
+    };
+    // By its place in the Cyrillic block: the distance's inner loop asks often.
+    static const std::array<char32_t, 256> kFolded = [] {
+        std::array<char32_t, 256> folded{};
+        for (std::size_t i = 0; i < folded.size(); ++i) folded[i] = U'\u0400' + static_cast<char32_t>(i);
+        for (const auto& a : kAlike) folded[a.upper - U'\u0400'] = folded[a.lower - U'\u0400'] = a.latin;
+        return folded;
+    }();
+    return c >= U'\u0400' && c <= U'\u04ff' ? kFolded[c - U'\u0400'] : c;
+}
+
+std::u32string without_spaces(const std::u32string& text) {
+    std::u32string out;
+    out.reserve(text.size());
+    for (const char32_t c : text)
+        if (c != U' ' && c != U'\t' && c != U'\u3000' && c != U'\u00a0') out.push_back(c);
     return out;
 }
 
@@ -68,18 +103,21 @@ std::size_t common_words(std::string_view text, const std::vector<std::string_vi
     return n;
 }
 
-NearName near_name(std::string_view cleaned, std::size_t item) {
+NearName near_name(std::string_view cleaned, std::size_t item, bool ignore_spaces) {
     NearName n;
     n.name = to_code_points(cleaned);
+    if (ignore_spaces) n.name = without_spaces(n.name);
     n.zeros = zeros_in(n.name);
     n.item = item;
     return n;
 }
 
-const NearName* nearest_name(const std::vector<NearName>& list, std::string_view cleaned_reading, bool unique_only) {
-    const std::u32string reading = to_code_points(cleaned_reading);
-    if (reading.size() < 8) return nullptr;
-    const std::size_t limit = std::max<std::size_t>(1, reading.size() / 10);
+const NearName* nearest_name(const std::vector<NearName>& list, std::string_view cleaned_reading, bool unique_only,
+                             const NearRule& rule) {
+    std::u32string reading = to_code_points(cleaned_reading);
+    if (rule.ignore_spaces) reading = without_spaces(reading);
+    if (reading.size() < rule.min_length) return nullptr;
+    const std::size_t limit = std::max<std::size_t>(1, reading.size() / rule.per_slip);
     std::size_t best = limit + 1;
     const NearName* best_name = nullptr;
     bool tied = false;

@@ -1,6 +1,8 @@
 #pragma once
 // How a reading is matched to item names, as pure functions on names: the
-// game's slashed zero, near matches within a few slips, words in common.
+// game's slashed zero, Latin and Cyrillic letters that look alike, near
+// matches within a few slips (by words, or by characters for languages
+// written without spaces), words in common.
 
 #include <cstddef>
 #include <string>
@@ -17,11 +19,33 @@ bool reads_as_zero(char32_t c);
 // its zeros read as something else or lost: both without any of those.
 std::u32string zero_skeleton(const std::u32string& text);
 
+// One letter for the Latin and Cyrillic letters OCR takes for each other
+// (А/A, В/B, Е/E, К/K, М/M, Н/H, О/O, Р/P, С/C, Т/T, Х/X, у/y, ...), in
+// either case: the lower-case Latin one. Anything else as it is, Latin
+// capitals lower-cased.
+char32_t fold_lookalike(char32_t c);
+
+// The text without its white space: names written without spaces between
+// words are compared so, as OCR puts them in or leaves them out.
+std::u32string without_spaces(const std::u32string& text);
+
+// How near a reading must come to a name.
+struct NearRule {
+    std::size_t min_length = 8;  // code points of the reading, at least
+    std::size_t per_slip = 10;  // one slip per so many code points, at least one
+    bool ignore_spaces = false;  // the reading's spaces are dropped, as the names' were
+};
+// Words with spaces between them.
+inline constexpr NearRule kNearByWords{};
+// Chinese and Japanese: short names of many-stroke characters.
+inline constexpr NearRule kNearByCharacters{4, 6, true};
+
 std::size_t zeros_in(const std::u32string& text);
 
 // Edit distance of reading a and name b (which has b_zeros zeros) when it is
 // at most limit, otherwise limit + 1. A zero of the name read as one of its
-// look-alikes, or not read at all, costs nothing. prev and cur are scratch
+// look-alikes, or not read at all, costs nothing; so do a letter read as its
+// look-alike of the other script, and the name's O read as a (slashed) zero. prev and cur are scratch
 // rows, kept by the caller across calls.
 std::size_t bounded_distance(const std::u32string& a, const std::u32string& b, std::size_t b_zeros, std::size_t limit,
                              std::vector<std::size_t>& prev, std::vector<std::size_t>& cur);
@@ -41,11 +65,14 @@ struct NearName {
     bool shared = false;
 };
 
-NearName near_name(std::string_view cleaned, std::size_t item);
+// ignore_spaces: the name without its spaces (NearRule::ignore_spaces).
+NearName near_name(std::string_view cleaned, std::size_t item, bool ignore_spaces = false);
 
-// The name nearest a cleaned reading of 8 or more characters, within one slip
-// per 10 characters; ties go to the first in list order. With unique_only, a
-// reading as near to two items names neither. Null when none is near.
-const NearName* nearest_name(const std::vector<NearName>& list, std::string_view cleaned_reading, bool unique_only);
+// The name nearest a cleaned reading of rule.min_length or more characters,
+// within one slip per rule.per_slip characters; ties go to the first in list
+// order. With unique_only, a reading as near to two items names neither.
+// Null when none is near.
+const NearName* nearest_name(const std::vector<NearName>& list, std::string_view cleaned_reading, bool unique_only,
+                             const NearRule& rule = kNearByWords);
 
 }  // namespace names

@@ -649,10 +649,19 @@ public:
         // wait on it, and does without it when it fails.
         FileGroup needs = group(context, {mode + "/tasks", mode + "/tasks_en", mode + "/hideout"},
                                 context.needs_held ? context.validators : nullptr);
+        // The player's names come with the list but are not needed for it:
+        // without them the English names are shown.
+        const bool with_names = !context.language.empty() && context.language != "en";
+        FileGroup names = group(
+            context,
+            with_names ? std::vector<std::string>{mode + "/items_" + context.language} : std::vector<std::string>{},
+            context.names_held ? context.validators : nullptr);
         prices.start(context, std::vector<bool>(4, true));
         needs.start(context, std::vector<bool>(3, true));
+        names.start(context, std::vector<bool>(names.files.size(), true));
         const bool prices_ok = prices.finish();
         const bool needs_ok = needs.finish() && needs.complete(context);
+        const bool names_ok = names.finish();
         if (!prices_ok || !prices.complete(context)) throw Failure(prices.error);
 
         FetchResult result;
@@ -684,6 +693,26 @@ public:
             } catch (const std::exception& e) {
                 result.needs_state = FetchResult::NeedsState::failed;
                 result.needs_error = e.what();
+            }
+        }
+        if (!with_names) return result;
+        if (!names_ok) {
+            result.names_state = FetchResult::NeedsState::failed;
+            result.names_error = names.error;
+        } else if (names.all_unchanged() && !context.names_held) {
+            result.names_state = FetchResult::NeedsState::failed;
+            result.names_error = names.files[0] + ": \"not modified\", but no copy of it is held";
+        } else if (names.all_unchanged()) {
+            result.names_state = FetchResult::NeedsState::unchanged;
+            names.keep_validators(result.validators, context.validators);
+        } else {
+            try {
+                result.names = local_names_from_file(names.answers[0].body, context.language);
+                result.names_state = FetchResult::NeedsState::fresh;
+                names.keep_validators(result.validators, context.validators);
+            } catch (const std::exception& e) {
+                result.names_state = FetchResult::NeedsState::failed;
+                result.names_error = names.files[0] + ": " + e.what();
             }
         }
         return result;

@@ -6,6 +6,7 @@
 
 #include <rapidjson/document.h>
 
+#include "base/game_language.h"
 #include "base/game_mode.h"
 #include "base/price_info.h"
 
@@ -36,4 +37,9 @@ public:
     // The player's hideout, for the flea fee in get_price_info's value:
     // Intel Center 0-3, Hideout Management 0-51.
     virtual void set_player_levels(int /*intel_center*/, int /*hideout_management*/) {}
+    // The player's language: its names are searched beside the English ones
+    // and shown in get_price_info. A change uses the names kept beside the
+    // cache, or downloads them: call it off the UI thread.
+    virtual const GameLanguage& language() const { return english_language(); }
+    virtual void set_language(const GameLanguage&) {}
 };

@@ -14,6 +14,7 @@
 #include "prices/flea_fee.h"
 #include "prices/item_index.h"
 #include "prices/item_needs.h"
+#include "prices/local_names.h"
 
 struct FetchContext {
     GameMode mode = GameMode::regular;
@@ -26,6 +27,12 @@ struct FetchContext {
     bool needs_held = false;
     // The HTTP client, handed in by the stores that download.
     http::Response (*get)(const http::Request&) = nullptr;
+    // The files' code of the player's language ("ru"), whose items_{lang}
+    // comes with the list; empty or "en": none.
+    std::string language;
+    // The store holds that language's names, so items_{lang} may be asked
+    // "changed since?" too.
+    bool names_held = false;
 };
 
 struct FetchResult {
@@ -48,6 +55,10 @@ struct FetchResult {
     NeedsState needs_state = NeedsState::unchanged;
     NeedsIndex needs;
     std::string needs_error;
+    // The player's language's names, from items_{lang}, in the same states.
+    NeedsState names_state = NeedsState::unchanged;
+    std::shared_ptr<LocalNames> names;
+    std::string names_error;
 };
 
 class PriceSource {

@@ -32,6 +32,7 @@
 #include <QWidget>
 
 #include "base/config.h"
+#include "base/game_language.h"
 
 namespace {
 
@@ -234,6 +235,17 @@ public:
         mode_->setObjectName("settings_mode");
         for (const GameMode mode : kModes) mode_->addItem(mode_label(mode));
         mode_->setCurrentIndex(mode_index(now.game_mode));
+        language_ = new QComboBox;
+        language_->setObjectName("settings_language");
+        language_->addItem("Auto (from the game)", QString());
+        const GameLanguage* chosen = now.language.empty() ? nullptr : find_game_language(now.language);
+        for (const GameLanguage& language : game_languages()) {
+            language_->addItem(
+                QString::fromUtf8(language.name.data(), static_cast<int>(language.name.size())),
+                QString::fromUtf8(language.game_code.data(), static_cast<int>(language.game_code.size())));
+            if (chosen == &language) language_->setCurrentIndex(language_->count() - 1);
+        }
+        language_->setToolTip("The language the game shows item names in; Auto reads it from the game's settings");
         intel_ = number("intel_center_level", config::INTEL_CENTER_MAX_LEVEL, now.intel_center_level);
         management_ =
             number("hideout_management_level", config::HIDEOUT_MANAGEMENT_MAX_LEVEL, now.hideout_management_level);
@@ -251,6 +263,7 @@ public:
         auto* form = new QFormLayout;
         form->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         form->addRow("Game Mode:", mode_);
+        form->addRow("Language:", language_);
         form->addRow("Intel Center level:", intel_);
         form->addRow("Hideout Management level:", management_);
         form->addRow("Per-slot threshold:", threshold_);
@@ -280,6 +293,7 @@ public:
     PlayerChoices choices() const {
         PlayerChoices c;
         c.game_mode = kModes[std::clamp(mode_->currentIndex(), 0, static_cast<int>(std::size(kModes)) - 1)];
+        c.language = language_->currentData().toString().toStdString();
         c.intel_center_level = intel_->value();
         c.hideout_management_level = management_->value();
         c.value_rows = {per_slot_->isChecked(), best_sale_->isChecked(), flea_after_fee_->isChecked(),
@@ -303,6 +317,7 @@ private:
     }
 
     QComboBox* mode_;
+    QComboBox* language_;
     QSpinBox* intel_;
     QSpinBox* management_;
     QSpinBox* threshold_;

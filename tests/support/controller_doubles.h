@@ -137,12 +137,34 @@ public:
         return levels_;
     }
 
+    void made_for(const GameLanguage& language) { language_ = &language; }
+    // The languages handed over after the start, and their threads.
+    void set_language(const GameLanguage& language) override {
+        std::lock_guard<std::mutex> g(m_);
+        languages_.push_back({&language, std::this_thread::get_id()});
+        language_ = &language;
+    }
+    const GameLanguage& language() const override {
+        std::lock_guard<std::mutex> g(m_);
+        return *language_;
+    }
+    struct LanguageSwitch {
+        const GameLanguage* language;
+        std::thread::id thread;
+    };
+    std::vector<LanguageSwitch> language_switches() const {
+        std::lock_guard<std::mutex> g(m_);
+        return languages_;
+    }
+
 private:
     std::set<std::string> known_;
     mutable std::mutex m_;
     GameMode mode_;
     std::vector<Switch> switches_;
     std::vector<std::pair<int, int>> levels_;
+    const GameLanguage* language_ = &english_language();
+    std::vector<LanguageSwitch> languages_;
 };
 
 class FakeRecognizer : public Recognizer {
@@ -331,15 +353,29 @@ struct Doubles {
     PlayerSettings settings;
     std::optional<PlayerSettings> store_settings;
     std::vector<PlayerSettings> saved;
+    // What the game's own settings say, and the recognizer's languages.
+    const GameLanguage* detected = &english_language();
+    std::vector<const GameLanguage*> recognizer_languages() const {
+        std::lock_guard<std::mutex> g(languages_mutex);
+        return recognizer_languages_;
+    }
+    mutable std::mutex languages_mutex;
+    std::vector<const GameLanguage*> recognizer_languages_;
 
     BrimlookParts parts() {
         BrimlookParts p;
         p.load_settings = [this] { return settings; };
         p.save_settings = [this](const PlayerSettings& s) { saved.push_back(s); };
+        p.detect_language = [this]() -> const GameLanguage& { return *detected; };
+        p.set_recognizer_language = [this](Recognizer&, const GameLanguage& language) {
+            std::lock_guard<std::mutex> g(languages_mutex);
+            recognizer_languages_.push_back(&language);
+        };
         p.make_price_db = [this](const PlayerSettings& chosen, int update_interval) {
             price_update_interval = update_interval;
             store_settings = chosen;
             auto s = std::make_unique<FakeStore>(known_items, chosen.game_mode);
+            if (const GameLanguage* language = find_game_language(chosen.language)) s->made_for(*language);
             store = s.get();
             return s;
         };

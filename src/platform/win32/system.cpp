@@ -200,6 +200,20 @@ std::string executable_folder() {
     return narrow(std::wstring_view(path).substr(0, slash));
 }
 
+std::string roaming_app_data_folder() {
+    std::wstring value(MAX_PATH, L'\0');
+    while (true) {
+        const DWORD n = GetEnvironmentVariableW(L"APPDATA", value.data(), static_cast<DWORD>(value.size()));
+        if (n == 0) return {};
+        if (n < value.size()) {
+            value.resize(n);
+            return narrow(value);
+        }
+        if (n > 32768) return {};
+        value.resize(n);
+    }
+}
+
 std::tm local_time(std::time_t when) {
     std::tm out{};
     localtime_s(&out, &when);

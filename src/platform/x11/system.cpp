@@ -99,6 +99,8 @@ std::string executable_folder() {
     return error ? std::string() : exe.parent_path().string();
 }
 
+std::string roaming_app_data_folder() { return {}; }
+
 std::tm local_time(std::time_t when) {
     std::tm out{};
     localtime_r(&when, &out);
