@@ -1,13 +1,16 @@
 #include "reading/tesseract_ocr.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <stdexcept>
+#include <vector>
 
 #include <tesseract/baseapi.h>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "base/console.h"
+#include "base/game_language.h"
 #include "base/paths.h"
 #include "base/text_normalize.h"
 #include "platform/platform.h"
@@ -44,16 +47,55 @@ std::string packaged_data_path() {
     return {};
 }
 
+std::vector<std::string> data_names(std::string_view data) {
+    std::vector<std::string> names;
+    for (std::size_t start = 0; start <= data.size();) {
+        const std::size_t end = std::min(data.find('+', start), data.size());
+        if (end > start) names.emplace_back(data.substr(start, end - start));
+        start = end + 1;
+    }
+    return names;
+}
+
 }  // namespace
 
-TesseractOCR::TesseractOCR() {
+TesseractOCR::TesseractOCR() : TesseractOCR("eng") {}
+
+TesseractOCR::TesseractOCR(std::string_view data) {
     const std::string data_path = packaged_data_path();
     if (!data_path.empty()) console::line("[INFO] Tesseract found: " + data_path);
     limit_ocr_threads();
     auto api = std::make_unique<tesseract::TessBaseAPI>();
-    if (api->Init(data_path.empty() ? nullptr : data_path.c_str(), "eng", tesseract::OEM_DEFAULT) != 0)
+    const char* path = data_path.empty() ? nullptr : data_path.c_str();
+    if (api->Init(path, "eng", tesseract::OEM_DEFAULT) != 0)
         throw std::runtime_error("cannot load the English data (eng.traineddata) from " +
                                  (data_path.empty() ? std::string("the system's data location") : data_path));
+    data_ = "eng";
+    const std::vector<std::string> names = data_names(data);
+    if (!names.empty() && data != "eng") {
+        // English is there: its folder is where the others must be. Asking
+        // the engine for missing data would fill standard error with its
+        // own complaints and still give a half-loaded engine.
+        const fs::path folder = utf8_path(api->GetDatapath());
+        std::string missing, packages;
+        for (const std::string& name : names) {
+            std::error_code error;
+            if (fs::is_regular_file(folder / (name + ".traineddata"), error)) continue;
+            if (!missing.empty()) missing += ", ";
+            missing += name;
+            if (!packages.empty()) packages += ' ';
+            packages += tesseract_package(name);
+        }
+        if (!missing.empty()) {
+            console::line("[WARNING] Tesseract has no " + missing + " data: install " + packages + "; reading English");
+        } else if (api->Init(path, std::string(data).c_str(), tesseract::OEM_DEFAULT) == 0) {
+            data_ = std::string(data);
+        } else {
+            console::line("[WARNING] Tesseract cannot load its " + std::string(data) + " data; reading English");
+            if (api->Init(path, "eng", tesseract::OEM_DEFAULT) != 0)
+                throw std::runtime_error("cannot load the English data (eng.traineddata)");
+        }
+    }
     const char* version = tesseract::TessBaseAPI::Version();
     if (!version || !*version) throw std::runtime_error("the engine reports no version");
     api->SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
