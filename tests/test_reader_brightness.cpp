@@ -2,6 +2,7 @@
 // 1.6, brightness -25 to +25 on the whole screen): the real recognizer with
 // real Tesseract and the real store's check. Each row gives the item's own
 // price or none; never another item's.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -48,14 +49,17 @@ protected:
     struct Read {
         std::optional<std::string> name;  // the store's item for the reading
         std::string step, log;
+        double ms = 0;
     };
     static Read read(const Case& c) {
         const auto shown = game_screens::make(c);
         screen_->set_image(shown.image);
         testing::internal::CaptureStdout();
         recognizer_->detect_screen_resolution();
+        const auto start = std::chrono::steady_clock::now();
         const auto text = recognizer_->recognize_item_at_position(shown.pointer.x(), shown.pointer.y());
         Read r;
+        r.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         r.log = testing::internal::GetCapturedStdout();
         r.step = recognizer_->last_step();
         if (text) {
@@ -114,8 +118,8 @@ TEST_F(ReaderOnBrightScreens, EachLookGivesTheItemsPriceOrNone) {
             // Never another item's price, shown or not.
             EXPECT_TRUE(!r.name || r.name == c.name) << "wrong item '" << *r.name << "'\n" << r.log;
             char line[200];
-            std::snprintf(line, sizeof line, "%-52s %-6s %s\n", label.c_str(),
-                          r.name == c.name || (!shown && !r.name) ? "right" : "WRONG", r.step.c_str());
+            std::snprintf(line, sizeof line, "%-52s %-6s %6.1f ms  %s\n", label.c_str(),
+                          r.name == c.name || (!shown && !r.name) ? "right" : "WRONG", r.ms, r.step.c_str());
             table += line;
         }
     }

@@ -128,6 +128,11 @@ std::optional<FramedBox> find_framed_in_mask(const cv::Mat& frame, const cv::Mat
     long long best_area = 0;
     for (const auto& contour : contours) {
         cv::Rect r = cv::boundingRect(contour);
+        // Far off the limits even when grown to its outer edge (3 px a side
+        // at most): most contours are specks.
+        if (r.width + 6 < Limits::kNarrowMinWidth * scale || r.height + 6 < Limits::kMinHeight * scale ||
+            r.width > Limits::kMaxWidth * scale || r.height > Limits::kMaxHeight * scale)
+            continue;
         if (!edges_covered(r)) continue;
         // A thicker frame gives a contour along its inner edge too: find
         // its outer edge, then how thick it is.

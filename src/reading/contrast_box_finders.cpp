@@ -90,14 +90,15 @@ bool framed_by_contrast(const BoxImage& image, const cv::Rect& box, double scale
     return !runs_past_corners(grey, outer, line, (lowest + highest) / 2, scale);
 }
 
-std::optional<DarkBox> find_dark_box_by_contrast(const BoxImage& image, double scale, bool narrow) {
+ContrastBoxes find_dark_boxes_by_contrast(const BoxImage& image, double scale) {
     const cv::Mat& grey = image.grey();
-    if (grey.empty()) return std::nullopt;
-    std::optional<cv::Rect> best;
-    long long best_area = 0;
+    if (grey.empty()) return {};
+    std::optional<cv::Rect> best[2];
+    long long best_area[2] = {0, 0};
     // The fill lies below the threshold and the frame above it at one of
-    // these; the frame's check decides, not the level.
-    for (int threshold = 8; threshold <= 160; threshold += 8) {
+    // these (they differ by 35 levels at the least); the frame's check
+    // decides, not the level.
+    for (int threshold = 8; threshold <= 164; threshold += 12) {
         cv::Mat dark;
         cv::threshold(grey, dark, threshold, 255, cv::THRESH_BINARY_INV);
         std::vector<std::vector<cv::Point>> contours;
@@ -105,14 +106,18 @@ std::optional<DarkBox> find_dark_box_by_contrast(const BoxImage& image, double s
         for (const auto& contour : contours) {
             const cv::Rect r = cv::boundingRect(contour);
             const long long area = static_cast<long long>(r.width) * r.height;
-            if (area <= best_area || !within_limits(r, grey.size(), scale, narrow)) continue;
-            if (!framed_by_contrast(image, r, scale)) continue;
-            best = r;
-            best_area = area;
+            for (const int narrow : {0, 1}) {
+                if (area <= best_area[narrow] || !within_limits(r, grey.size(), scale, narrow != 0)) continue;
+                if (!framed_by_contrast(image, r, scale)) continue;
+                best[narrow] = r;
+                best_area[narrow] = area;
+            }
         }
     }
-    if (!best) return std::nullopt;
-    return DarkBox{*best, with_margin(*best, grey.size(), scale)};
+    ContrastBoxes found;
+    if (best[0]) found.wide = DarkBox{*best[0], with_margin(*best[0], grey.size(), scale)};
+    if (best[1]) found.narrow = DarkBox{*best[1], with_margin(*best[1], grey.size(), scale)};
+    return found;
 }
 
 std::optional<FramedBox> find_framed_box_by_contrast(const BoxImage& image, double scale) {

@@ -20,9 +20,13 @@ inline constexpr int kFlatTolerance = 10;
 // flat line lighter than the box's fill by kMinFrameContrast: the frame.
 bool framed_by_contrast(const BoxImage& image, const cv::Rect& box, double scale);
 
-// The largest dark area within the limits whose edges are the frame
-// (framed_by_contrast), the dark threshold swept over the grey levels.
-std::optional<DarkBox> find_dark_box_by_contrast(const BoxImage& image, double scale, bool narrow);
+// The largest dark areas within the limits whose edges are the frame
+// (framed_by_contrast), the dark threshold swept over the grey levels: a
+// name's box and a short name's (40 to under 100 px wide).
+struct ContrastBoxes {
+    std::optional<DarkBox> wide, narrow;
+};
+ContrastBoxes find_dark_boxes_by_contrast(const BoxImage& image, double scale);
 
 // find_framed_box with the frame's grey found in the image: a flat closed
 // line, the inside darker than it by kMinFrameContrast, with text lighter

@@ -469,11 +469,14 @@ std::optional<std::string> ItemRecognizerV5::_contrast_steps(Call& call) {
 
     // The dark box of each capture by the frame around it, then the short
     // names', which only the store can confirm.
+    std::vector<box_finders::ContrastBoxes> boxes;
+    for (const auto& c : call.captures)
+        boxes.push_back(box_finders::find_dark_boxes_by_contrast(box_finders::BoxImage(c.image), scale));
     for (const bool narrow : {false, true}) {
         if (narrow && !names_item_) break;
-        for (const auto& c : call.captures) {
-            const box_finders::BoxImage image(c.image);
-            const auto found = box_finders::find_dark_box_by_contrast(image, scale, narrow);
+        for (std::size_t i = 0; i < call.captures.size(); ++i) {
+            const auto& c = call.captures[i];
+            const auto& found = narrow ? boxes[i].narrow : boxes[i].wide;
             if (!found || known(found->box + c.origin)) continue;
             console::line("[DEBUG] Tooltip box found by contrast: " + place(found->box + c.origin));
             const std::string step = narrow ? "short name by contrast" : "dark box by contrast";
