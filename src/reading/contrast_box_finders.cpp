@@ -102,7 +102,9 @@ ContrastBoxes find_dark_boxes_by_contrast(const BoxImage& image, double scale) {
         cv::Mat dark;
         cv::threshold(grey, dark, threshold, 255, cv::THRESH_BINARY_INV);
         std::vector<std::vector<cv::Point>> contours;
-        cv::findContours(dark, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
+        // Every contour: on a screen made darker the ground around the
+        // frame is dark too, and the fill a hole within it.
+        cv::findContours(dark, contours, cv::RETR_LIST, cv::CHAIN_APPROX_SIMPLE);
         for (const auto& contour : contours) {
             const cv::Rect r = cv::boundingRect(contour);
             const long long area = static_cast<long long>(r.width) * r.height;

@@ -11,8 +11,9 @@
 namespace box_finders {
 
 // How much lighter the frame is than the fill, and the text than the frame,
-// at the least (grey levels); the game draws about 60 and 140.
-inline constexpr int kMinFrameContrast = 20;
+// at the least (grey levels); the game draws about 60 and 140, a gamma of
+// 0.6 with a shift of -25 leaves about 18 between frame and fill.
+inline constexpr int kMinFrameContrast = 15;
 // How far a pixel of one flat area (frame line, fill) may stray from its level.
 inline constexpr int kFlatTolerance = 10;
 

@@ -13,10 +13,10 @@ bool is_letter(UChar32 c) { return (U_GET_GC_MASK(c) & U_GC_L_MASK) != 0; }
 bool is_digit(UChar32 c) { return u_getNumericValue(c) != U_NO_NUMERIC_VALUE; }
 bool is_space(UChar32 c) { return u_isUWhiteSpace(c) != 0; }
 
+// Han and kana, with the marks they share ("ー" is of both kana).
 bool is_unspaced_script(UChar32 c) {
-    UErrorCode error = U_ZERO_ERROR;
-    const UScriptCode script = uscript_getScript(c, &error);
-    return U_SUCCESS(error) && (script == USCRIPT_HAN || script == USCRIPT_HIRAGANA || script == USCRIPT_KATAKANA);
+    return uscript_hasScript(c, USCRIPT_HAN) || uscript_hasScript(c, USCRIPT_HIRAGANA) ||
+           uscript_hasScript(c, USCRIPT_KATAKANA);
 }
 
 void append_utf8(std::string& out, char32_t c) {
