@@ -17,10 +17,23 @@
 // processor time (the same figure on an idle core; wall-clock time also holds
 // the waits for a core that another program is using).
 //
+// By language and brightness instead (--lang, --langs, --brightness-sweep):
+// anchored tooltips only, the same 60 rests at 1920x1080 and 60 at 2560x1440
+// for every language and look; each language's screens carry its locale's
+// names (tests/data/locales/) in its font, and each look puts the whole
+// screen through a gamma or brightness setting. Right, wrong item and nothing
+// per language and look, with totals per language, per look and overall,
+// and the first-attempt read time.
+//
 // usage: reader_accuracy [--quick] [--seed N] [--idle N] [--verbose] [--log] [--dump DIR]
+//                        [--lang CODE]... [--langs all|CODE,CODE...] [--brightness-sweep]
 //   --idle N    rests over no tooltip per stash beyond the first 12 (default 10)
 //   --log       the reader's console lines for every screen not read right
 //   --dump DIR  those screens as PNG files
+//   --lang CODE the game's code (ru, ge, ch, es-mx, ...) or the price files' (de, zh, ...)
+//   --langs all every language the game speaks
+//   --brightness-sweep  gamma 0.6, 0.8, 1.25, 1.6 and brightness -25, -12, +12, +25 beside
+//               the plain screens (English unless languages are named)
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -41,6 +54,11 @@
 #include <opencv2/core/mat.hpp>
 #include <opencv2/imgcodecs.hpp>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "base/game_language.h"
 #include "game_screen.h"
 #include "platform/image/image_screen.h"
 #include "prices/local_price_db.h"
@@ -80,7 +98,20 @@ struct Options {
     int idle = 10;  // more rests over no tooltip, per stash
     std::string dump;  // folder for the screens read wrong or not at all
     std::uint64_t seed = 20240611;
+    std::vector<const GameLanguage*> languages;  // by language and look, when any is named
+    bool brightness_sweep = false;
+    bool by_language() const { return !languages.empty() || brightness_sweep; }
 };
+
+struct NamedLook {
+    const char* name;
+    gamescreen::Look look;
+};
+const NamedLook kPlainLook{"plain", {}};
+const NamedLook kSweep[] = {{"gamma 0.6", {0.6, 0}},        {"gamma 0.8", {0.8, 0}},
+                            {"gamma 1.25", {1.25, 0}},      {"gamma 1.6", {1.6, 0}},
+                            {"brightness -25", {1.0, -25}}, {"brightness -12", {1.0, -12}},
+                            {"brightness +12", {1.0, 12}},  {"brightness +25", {1.0, 25}}};
 
 std::uint64_t mix(std::uint64_t x) {
     x += 0x9E3779B97F4A7C15ull;
@@ -170,11 +201,59 @@ public:
         std::ifstream in(BRIMLOOK_TEST_DATA "/api-answer.json", std::ios::binary);
         std::stringstream answer;
         answer << in.rdbuf();
-        if (!store_->apply_api_answer(answer.str())) throw std::runtime_error("the bundled answer holds no items");
+        answer_ = answer.str();
+        if (!store_->apply_api_answer(answer_)) throw std::runtime_error("the bundled answer holds no items");
+        if (options_.by_language()) return;  // a recognizer per language
         recognizer_ = std::make_unique<ItemRecognizerV5>(
             screen_, [this](const std::string& text) { return store_->names_item(text); });
         if (!recognizer_->use_tesseract) throw std::runtime_error("Tesseract with English data is needed");
         capture_.take();
+    }
+
+    // Every named language under every look, anchored tooltips at 1080p and 1440p.
+    void run_by_language() {
+        std::vector<const GameLanguage*> languages = options_.languages;
+        if (languages.empty()) languages.push_back(&english_language());
+        std::vector<NamedLook> looks{kPlainLook};
+        if (options_.brightness_sweep) looks.insert(looks.end(), std::begin(kSweep), std::end(kSweep));
+        const int rests = options_.quick ? 8 : 60;  // per resolution
+        const QSize sizes[] = {kSizes[0], kSizes[1]};
+        lang_rows_.assign(languages.size(), std::vector<LangRow>(looks.size()));
+        for (std::size_t l = 0; l < languages.size(); ++l) {
+            const GameLanguage& language = *languages[l];
+            const auto items =
+                gamescreen::items_in(language, BRIMLOOK_TEST_DATA "/items.json", BRIMLOOK_TEST_DATA "/locales");
+            const QString family = gamescreen::font_family(language);
+            if (!gamescreen::font_installed(family))
+                throw std::runtime_error("font '" + family.toStdString() + "' missing (scripts/setup installs it)");
+            const NameCheck check = name_check(language, items);
+            recognizer_ = make_recognizer(check, language);
+            // The same rests for every language and look: one seed.
+            Rng rng{options_.seed};
+            for (int r = 0; r < 2; ++r) {
+                const double scale = gamescreen::ui_scale(sizes[r]);
+                for (int k = 0; k < 3; ++k) {
+                    std::vector<gamescreen::Item> order = items;
+                    for (std::size_t i = order.size() - 1; i > 0; --i) std::swap(order[i], order[rng.next() % (i + 1)]);
+                    const gamescreen::Stash stash(order, sizes[r], rng.next(), 0, family);
+                    for (int n = k; n < rests; n += 3) {
+                        const auto& piece = stash.pieces()[rng.next() % stash.pieces().size()];
+                        const int inset = static_cast<int>(4 * scale);
+                        const QPoint at(rng.range(piece.rect.left() + inset, piece.rect.right() - inset),
+                                        rng.range(piece.rect.top() + inset, piece.rect.bottom() - inset));
+                        const auto tip =
+                            stash.tooltip_for(stash.item(piece), at, gamescreen::Placement::Anchored, rng.next());
+                        const QImage plain = stash.picture(at, tip);
+                        for (std::size_t v = 0; v < looks.size(); ++v)
+                            read_in(check, language, looks[v], lang_rows_[l][v], r,
+                                    to_mat(gamescreen::with_look(plain, looks[v].look)), at, tip);
+                    }
+                }
+            }
+            recognizer_.reset();
+            capture_.take();
+        }
+        print_by_language(languages, looks);
     }
 
     void run() {
@@ -238,6 +317,187 @@ public:
     }
 
 private:
+    // What the reader's name check and the search know of a language's names:
+    // the language's store, and the English one beside it.
+    struct NameCheck {
+        std::shared_ptr<LocalPriceDB> local;
+        LocalPriceDB* english = nullptr;
+        bool names_item(const std::string& text) const {
+            return local->names_item(text) || (local.get() != english && english->names_item(text));
+        }
+        // The id and the name of the record found for a reading, by the store
+        // whose check confirmed it (what one confirms, another may find
+        // otherwise), else by either; none when neither finds one.
+        std::optional<std::pair<std::string, std::string>> find(const std::string& reading) const {
+            std::vector<const LocalPriceDB*> stores{local.get(), english};
+            if (!local->names_item(reading) && english->names_item(reading)) std::swap(stores[0], stores[1]);
+            for (const LocalPriceDB* store : stores) {
+                const ItemRecord found = store->search_item(reading);
+                if (found && found->IsObject() && found->HasMember("id") && (*found)["id"].IsString() &&
+                    found->HasMember("name") && (*found)["name"].IsString())
+                    return std::make_pair(std::string((*found)["id"].GetString()),
+                                          std::string((*found)["name"].GetString()));
+            }
+            return std::nullopt;
+        }
+    };
+
+    // The price store takes no language yet: the language's store is the
+    // bundled answer with the locale's names and short names. Once it does,
+    // make `local` the store set to that language here, and nothing else changes.
+    NameCheck name_check(const GameLanguage& language, const std::vector<gamescreen::Item>& items) {
+        NameCheck check;
+        check.english = store_.get();
+        if (&language == &english_language()) {
+            check.local = std::shared_ptr<LocalPriceDB>(store_.get(), [](LocalPriceDB*) {});
+            return check;
+        }
+        std::map<QString, const gamescreen::Item*> by_id;
+        for (const auto& it : items) by_id[it.id] = &it;
+        QJsonObject doc = QJsonDocument::fromJson(QByteArray::fromStdString(answer_)).object();
+        QJsonObject data = doc.value("data").toObject();
+        QJsonArray renamed;
+        for (const auto& v : data.value("items").toArray()) {
+            QJsonObject o = v.toObject();
+            if (const auto it = by_id.find(o.value("id").toString()); it != by_id.end()) {
+                o["name"] = it->second->name;
+                o["shortName"] = it->second->short_name;
+            }
+            renamed.append(o);
+        }
+        data["items"] = renamed;
+        doc["data"] = data;
+        check.local = LocalPriceDB::unloaded("http://127.0.0.1:9/graphql", "/nonexistent/brimlook-bench-lang.json");
+        if (!check.local->apply_api_answer(QJsonDocument(doc).toJson(QJsonDocument::Compact).toStdString()))
+            throw std::runtime_error("the renamed answer holds no items");
+        return check;
+    }
+
+    // The one place the reader learns the language. Today's recognizer reads
+    // English alone; once it takes a GameLanguage, pass `language` to it here.
+    std::unique_ptr<ItemRecognizerV5> make_recognizer(const NameCheck& check, const GameLanguage& language) {
+        (void)language;
+        auto recognizer = std::make_unique<ItemRecognizerV5>(
+            screen_, [&check](const std::string& text) { return check.names_item(text); });
+        if (!recognizer->use_tesseract) throw std::runtime_error("Tesseract with English data is needed");
+        capture_.take();
+        return recognizer;
+    }
+
+    struct LangRow {
+        Tally at[2];  // 1080p, 1440p
+        Times first_attempt;
+        Tally total() const {
+            Tally t = at[0];
+            t += at[1];
+            return t;
+        }
+    };
+
+    std::string english_name(const gamescreen::Tooltip& tip) const {
+        for (const auto& it : items_)
+            if (it.id == tip.item_id) return it.name.toStdString();
+        return {};
+    }
+
+    void read_in(const NameCheck& check, const GameLanguage& language, const NamedLook& look, LangRow& row, int r,
+                 const cv::Mat& image, QPoint at, const gamescreen::Tooltip& tip) {
+        show(image);
+        const auto start = Clock::now();
+        const double cpu_start = thread_ms();
+        const auto reading = recognizer_->recognize_item_at_position(at.x(), at.y());
+        const double cpu = thread_ms() - cpu_start;
+        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        const std::string step = recognizer_->last_step();
+        const std::string log = capture_.take();
+        const std::string truth = tip.name.toStdString();
+        const auto record = reading ? check.find(*reading) : std::nullopt;
+        const std::string found = record ? record->second : std::string();
+        // Items of one name (armour inserts) share a price: the name decides, as in the default run.
+        Outcome outcome = Outcome::Nothing;
+        if (record)
+            outcome = record->first == tip.item_id.toStdString() || found == truth || found == english_name(tip)
+                          ? Outcome::Right
+                          : Outcome::Wrong;
+        Tally& t = row.at[r];
+        (outcome == Outcome::Right ? t.right : outcome == Outcome::Wrong ? t.wrong : t.nothing)++;
+        t.two_line += tip.lines.size() > 1;
+        if (reading && step == "dark box, attempt 1") row.first_attempt.add(ms, cpu);
+        if (options_.log && outcome != Outcome::Right) std::fprintf(capture_.out(), "%s", log.c_str());
+        if (!options_.dump.empty() && outcome != Outcome::Right) {
+            const std::string file =
+                options_.dump + "/miss_" + std::string(language.game_code) + "_" + std::to_string(++dumped_) + ".png";
+            cv::imwrite(file, image);
+            std::fprintf(capture_.out(), "dumped %s %d %d (%s)\n", file.c_str(), at.x(), at.y(), truth.c_str());
+        }
+        if (options_.verbose) {
+            static const char* const names[] = {"right", "wrong", "nothing"};
+            std::fprintf(capture_.out(), "%-5s %-14s %dp %-7s box %4d  %s  read %s%s  (%s) %.0f ms\n",
+                         std::string(language.game_code).c_str(), look.name, r ? 1440 : 1080,
+                         names[static_cast<int>(outcome)], tip.rect.width(), truth.c_str(),
+                         reading ? ("'" + *reading + "'").c_str() : "-",
+                         outcome == Outcome::Wrong ? (" = " + found).c_str() : "", step.c_str(), ms);
+            std::fflush(capture_.out());
+        }
+    }
+
+    void print_by_language(const std::vector<const GameLanguage*>& languages, const std::vector<NamedLook>& looks) {
+        FILE* out = capture_.out();
+        std::fprintf(out,
+                     "\nreader accuracy by language and look (seed %llu%s): anchored tooltips, %d rests at 1080p "
+                     "and %d at 1440p per row\n",
+                     static_cast<unsigned long long>(options_.seed), options_.quick ? ", quick" : "",
+                     options_.quick ? 8 : 60, options_.quick ? 8 : 60);
+        std::fprintf(out, "%-8s %-15s %7s %7s %7s %8s %8s %8s %11s %11s %26s\n", "language", "look", "screens", "right",
+                     "wrong", "nothing", "right %", "wrong %", "1080p right", "1440p right",
+                     "first-attempt median (n)");
+        auto line = [&](const std::string& language, const std::string& look, const Tally& a, const Tally& b,
+                        const Times* first) {
+            Tally t = a;
+            t += b;
+            const double n = t.total() ? t.total() : 1;
+            char times[48] = "";
+            if (first)
+                std::snprintf(times, sizeof times, "%.1f / %.1f ms (%zu)", median(first->wall), median(first->cpu),
+                              first->wall.size());
+            std::fprintf(out, "%-8s %-15s %7d %7d %7d %8d %7.1f%% %7.1f%% %5d/%-5d %5d/%-5d %26s\n", language.c_str(),
+                         look.c_str(), t.total(), t.right, t.wrong, t.nothing, 100.0 * t.right / n, 100.0 * t.wrong / n,
+                         a.right, a.total(), b.right, b.total(), times);
+        };
+        auto merged = [](Times& into, const Times& from) {
+            into.wall.insert(into.wall.end(), from.wall.begin(), from.wall.end());
+            into.cpu.insert(into.cpu.end(), from.cpu.begin(), from.cpu.end());
+        };
+        std::vector<LangRow> by_look(looks.size());
+        LangRow everything;
+        for (std::size_t l = 0; l < languages.size(); ++l) {
+            LangRow language_total;
+            for (std::size_t v = 0; v < looks.size(); ++v) {
+                const LangRow& row = lang_rows_[l][v];
+                line(std::string(languages[l]->game_code), looks[v].name, row.at[0], row.at[1], &row.first_attempt);
+                for (int r = 0; r < 2; ++r) {
+                    language_total.at[r] += row.at[r];
+                    by_look[v].at[r] += row.at[r];
+                    everything.at[r] += row.at[r];
+                }
+                merged(language_total.first_attempt, row.first_attempt);
+                merged(by_look[v].first_attempt, row.first_attempt);
+                merged(everything.first_attempt, row.first_attempt);
+            }
+            if (looks.size() > 1)
+                line(std::string(languages[l]->game_code), "all", language_total.at[0], language_total.at[1],
+                     &language_total.first_attempt);
+        }
+        if (languages.size() > 1)
+            for (std::size_t v = 0; v < looks.size(); ++v)
+                line("all", looks[v].name, by_look[v].at[0], by_look[v].at[1], &by_look[v].first_attempt);
+        line("all", "all", everything.at[0], everything.at[1], &everything.first_attempt);
+        std::fprintf(out,
+                     "(right: the name check's search finds the item shown, by its name in the language; times "
+                     "wall-clock / processor)\n");
+        std::fflush(out);
+    }
+
     void show(const cv::Mat& image) {
         screen_.set_image(image);
         if (recognizer_->get_screen_height() != image.rows) {
@@ -405,6 +665,8 @@ private:
 
     Options options_;
     CapturedStdout capture_;
+    std::string answer_;
+    std::vector<std::vector<LangRow>> lang_rows_;
     std::vector<gamescreen::Item> items_;
     std::unique_ptr<LocalPriceDB> store_;
     platform::ImageScreen screen_;
@@ -415,6 +677,13 @@ private:
     int idle_read_[3] = {};
     int dumped_ = 0;
 };
+
+int usage() {
+    std::fprintf(stderr,
+                 "usage: reader_accuracy [--quick] [--seed N] [--idle N] [--verbose] [--log] [--dump DIR]\n"
+                 "                       [--lang CODE]... [--langs all|CODE,CODE...] [--brightness-sweep]\n");
+    return 2;
+}
 
 }  // namespace
 
@@ -433,10 +702,26 @@ int main(int argc, char** argv) {
             options.dump = argv[++i];
         } else if (!std::strcmp(argv[i], "--seed") && i + 1 < argc) {
             options.seed = std::strtoull(argv[++i], nullptr, 10);
+        } else if (!std::strcmp(argv[i], "--lang") && i + 1 < argc) {
+            const GameLanguage* language = find_game_language(argv[++i]);
+            if (!language) return usage();
+            options.languages.push_back(language);
+        } else if (!std::strcmp(argv[i], "--langs") && i + 1 < argc) {
+            const std::string list = argv[++i];
+            if (list == "all") {
+                for (const auto& language : game_languages()) options.languages.push_back(&language);
+                continue;
+            }
+            std::stringstream codes(list);
+            for (std::string code; std::getline(codes, code, ',');) {
+                const GameLanguage* language = find_game_language(code);
+                if (!language) return usage();
+                options.languages.push_back(language);
+            }
+        } else if (!std::strcmp(argv[i], "--brightness-sweep")) {
+            options.brightness_sweep = true;
         } else {
-            std::fprintf(stderr,
-                         "usage: reader_accuracy [--quick] [--seed N] [--idle N] [--verbose] [--log] [--dump DIR]\n");
-            return 2;
+            return usage();
         }
     }
     gamescreen::ensure_gui_app();
@@ -447,7 +732,10 @@ int main(int argc, char** argv) {
     }
     try {
         Bench bench(options);
-        bench.run();
+        if (options.by_language())
+            bench.run_by_language();
+        else
+            bench.run();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "reader_accuracy: %s\n", e.what());
         return 1;

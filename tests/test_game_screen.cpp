@@ -7,6 +7,11 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <QFile>
+#include <QFontInfo>
+#include <QFontMetricsF>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include "game_screens.h"
 
@@ -229,6 +234,96 @@ TEST_F(GameScreen, GammaAndBrightnessMoveEveryPixelByTheFormula) {
             }
         EXPECT_EQ(off, 0);
     }
+}
+
+QJsonObject locale_entry(const char* code, const QString& id) {
+    QFile file(QStringLiteral(BRIMLOOK_TEST_DATA "/locales/%1.json").arg(code));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    return QJsonDocument::fromJson(file.readAll()).object().value(id).toObject();
+}
+
+// Screens in another language: the locale's names, drawn in a font that has
+// the script, in a box that fits the text.
+TEST_F(GameScreen, DrawsTheLocalesNamesInAFontWithTheScript) {
+    const struct {
+        const char* code;
+        const char* family;
+    } cases[] = {
+        {"ru", "Roboto Condensed"}, {"ch", "Noto Sans CJK SC"},
+        {"zh", "Noto Sans CJK SC"},  // the price files' code for it
+        {"jp", "Noto Sans CJK JP"}, {"kr", "Noto Sans CJK KR"},
+    };
+    const gamescreen::Item* english = game_screens::find_item("Portable defibrillator");
+    ASSERT_TRUE(english);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        const GameLanguage* language = find_game_language(c.code);
+        ASSERT_TRUE(language);
+        const QJsonObject entry = locale_entry(language->game_code.data(), english->id);
+        game_screens::Case screen{"", k1080, "Portable defibrillator", Placement::Anchored};
+        screen.language = c.code;
+        const auto shown = game_screens::make(screen);
+        ASSERT_TRUE(shown.tooltip);
+        EXPECT_EQ(shown.tooltip->name, entry.value("name").toString());
+        EXPECT_NE(shown.tooltip->name, english->name);
+        EXPECT_EQ(shown.tooltip->font_family, c.family);
+
+        // The font is there and has every character: no boxes for missing glyphs.
+        const QFont font = gamescreen::game_font(15, c.family);
+        EXPECT_EQ(QFontInfo(font).family(), c.family);
+        const QFontMetricsF fm(font);
+        for (const uint code_point : shown.tooltip->name.toUcs4())
+            EXPECT_TRUE(fm.inFontUcs4(code_point)) << std::hex << code_point;
+
+        // The framed box, beside the pointer, as wide as the text it holds.
+        const QRect r = shown.tooltip->rect;
+        EXPECT_GT(r.left(), shown.pointer.x());
+        EXPECT_LT(r.top(), shown.pointer.y());
+        EXPECT_GE(r.height(), 22);
+        EXPECT_LE(r.height(), 34);
+        const auto& frame = shown.image.at<cv::Vec3b>(r.top(), r.left());
+        EXPECT_EQ(QColor(frame[2], frame[1], frame[0]), QColor(82, 89, 90));
+        int ink = 0, leftmost = r.right(), rightmost = r.left();
+        for (int y = r.top() + 1; y < r.bottom(); ++y)
+            for (int x = r.left() + 1; x < r.right(); ++x) {
+                const auto& v = shown.image.at<cv::Vec3b>(y, x);
+                if (v[1] < 128) continue;
+                ++ink;
+                leftmost = std::min(leftmost, x);
+                rightmost = std::max(rightmost, x);
+            }
+        EXPECT_GT(ink, 8 * shown.tooltip->name.size());
+        EXPECT_LE(leftmost - r.left(), 10);
+        EXPECT_LE(r.right() - rightmost, 12 + gamescreen::text_width(font, " ")) << "a trailing space is the locale's";
+    }
+}
+
+TEST_F(GameScreen, ALanguagesScreensHoldOnlyTheItemsItsLocaleNames) {
+    const GameLanguage& russian = *find_game_language("ru");
+    const auto& local = game_screens::items(russian);
+    EXPECT_LT(local.size(), game_screens::items().size());
+    EXPECT_GT(local.size(), game_screens::items().size() * 3 / 4);
+    const auto absent = std::find_if(game_screens::items().begin(), game_screens::items().end(),
+                                     [&](const auto& it) { return locale_entry("ru", it.id).isEmpty(); });
+    ASSERT_NE(absent, game_screens::items().end());
+    for (const auto& it : local) ASSERT_NE(it.id, absent->id);
+    game_screens::Case screen{"", k1080, absent->name.toStdString(), Placement::Anchored};
+    screen.language = "ru";
+    EXPECT_THROW(game_screens::make(screen), std::runtime_error);
+
+    // The cells' short names are the locale's too.
+    const gamescreen::Stash stash(local, k1080, 3, 0, gamescreen::font_family(russian));
+    int localized = 0;
+    for (const auto& piece : stash.pieces()) {
+        const auto& it = stash.item(piece);
+        EXPECT_EQ(it.short_name, locale_entry("ru", it.id).value("shortName").toString());
+        localized += it.short_name != game_screens::find_item(it.english_name.toStdString())->short_name;
+        if (localized > 20) break;
+    }
+    EXPECT_GT(localized, 20);
+    game_screens::Case unknown{"", k1080, "Portable defibrillator", Placement::Anchored};
+    unknown.language = "xx";
+    EXPECT_THROW(game_screens::make(unknown), std::runtime_error);
 }
 
 TEST_F(GameScreen, TheSameSeedDrawsTheSameScreenAndAnotherSeedAnotherOne) {

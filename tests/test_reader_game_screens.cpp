@@ -208,3 +208,77 @@ TEST_F(ReaderOnGameScreens, TheFramedBoxIsWhereTheGameDrewIt) {
 }
 
 }  // namespace
+
+namespace {
+
+gamescreen::Look gamma(double g) { return {g, 0}; }
+gamescreen::Look shift(int b) { return {1.0, b}; }
+
+Case looked(const char* label, const char* name, gamescreen::Look look, const char* language = "",
+            QSize screen = k1080) {
+    Case c{label, screen, name, A};
+    c.look = look;
+    c.language = language;
+    return c;
+}
+
+// Under the player's brightness settings and in the game's other languages,
+// with the English price list of today: the item's own price or none, never
+// another item's. Mild settings already read right.
+TEST_F(ReaderOnGameScreens, UnderEveryLookAndLanguageNeverAnotherItemsPrice) {
+    const struct {
+        Case screen;
+        bool must_read;  // else nothing will do too
+    } rows[] = {
+        {looked("brightness -12", "Salewa first aid kit", shift(-12)), true},
+        {looked("brightness +12", "Salewa first aid kit", shift(12)), true},
+        {looked("brightness +12 1440p", "Salewa first aid kit", shift(12), "", k1440), true},
+        {looked("gamma 0.6", "Salewa first aid kit", gamma(0.6)), false},
+        {looked("gamma 1.6", "Salewa first aid kit", gamma(1.6)), false},
+        {looked("brightness -25", "Salewa first aid kit", shift(-25)), false},
+        {looked("brightness +25", "Dorm room 110 key", shift(25)), false},
+        // Latin pieces of a name in another script: a round is not its pack.
+        {looked("ru round", "5.56x45mm M855", {}, "ru"), false},
+        {looked("ru round 1440p", "7.62x25mm TT LRN", {}, "ru", k1440), false},
+        {looked("ru Latin inside", "M700 Magpul Pro 700 chassis", {}, "ru"), false},
+        {looked("ru gamma 1.6", "Salewa first aid kit", gamma(1.6), "ru"), false},
+        {looked("ch", "Salewa first aid kit", {}, "ch"), false},
+        {looked("ch Latin first", "MP-133 12ga 6-shell magazine", {}, "ch"), false},
+        {looked("ch Latin first, long", "M700 Magpul Pro 700 chassis", {}, "ch", k1440), false},
+        {looked("ch brightness -25", "Salewa first aid kit", shift(-25), "ch"), false},
+        {looked("jp", "Salewa first aid kit", {}, "jp"), false},
+        {looked("kr", "Portable defibrillator", {}, "kr"), false},
+    };
+    std::string table = "case                            got         step                 reading\n";
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.screen.label);
+        const auto shown = game_screens::make(row.screen);
+        ASSERT_TRUE(shown.tooltip);
+        screen_->set_image(shown.image);
+        testing::internal::CaptureStdout();
+        recognizer_->detect_screen_resolution();
+        const auto read = recognizer_->recognize_item_at_position(shown.pointer.x(), shown.pointer.y());
+        const std::string log = testing::internal::GetCapturedStdout();
+        Outcome got = Outcome::Nothing;
+        if (read) {
+            const ItemRecord found = store_->search_item(*read);
+            if (found && found->IsObject() && found->HasMember("id") && (*found)["id"].IsString() &&
+                found->HasMember("name") && (*found)["name"].IsString())
+                got = shown.tooltip->item_id.toStdString() == (*found)["id"].GetString() ||
+                              row.screen.name == (*found)["name"].GetString()
+                          ? Outcome::Right
+                          : Outcome::WrongItem;
+        }
+        char line[320];
+        std::snprintf(line, sizeof line, "%-31s %-11s %-20s %s\n", row.screen.label.c_str(), to_string(got),
+                      recognizer_->last_step().c_str(), read ? ("'" + *read + "'").c_str() : "-");
+        table += line;
+        EXPECT_NE(got, Outcome::WrongItem) << log;
+        if (row.must_read) {
+            EXPECT_EQ(got, Outcome::Right) << log;
+        }
+    }
+    std::printf("%s", table.c_str());
+}
+
+}  // namespace

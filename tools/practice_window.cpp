@@ -29,8 +29,11 @@ constexpr int kRestMs = 250;
 class StashWindow : public QWidget {
 public:
     StashWindow(const std::vector<gamescreen::Item>& items, QSize size, std::uint64_t seed, std::size_t first,
-                gamescreen::Placement placement, gamescreen::Look look, bool print_layout)
-        : stash_(items, size, seed, first), placement_(placement), look_(look), print_layout_(print_layout) {
+                const QString& font_family, gamescreen::Placement placement, gamescreen::Look look, bool print_layout)
+        : stash_(items, size, seed, first, font_family),
+          placement_(placement),
+          look_(look),
+          print_layout_(print_layout) {
         setWindowTitle("Brimlook practice stash");
         setMouseTracking(true);
         setCursor(Qt::ArrowCursor);
@@ -117,6 +120,7 @@ int usage(FILE* to = stderr) {
     std::fprintf(to,
                  "usage: brimlook-practice [--items FILE] [--first N] [--layout] [--size WxH | --scale S]\n"
                  "                         [--placement anchored|centred] [--seed N] [--gamma G] [--brightness B]\n"
+                 "                         [--lang CODE]\n"
                  "  --items FILE   item list (JSON array of {id, name, shortName}); default: the bundled list\n"
                  "  --first N      item of the first cell\n"
                  "  --layout       print one 'cell COL ROW X Y ID<TAB>NAME' line per cell that holds an item\n"
@@ -129,7 +133,11 @@ int usage(FILE* to = stderr) {
                  "  --brightness B every channel becomes clamp(255 * (in / 255) ^ (1 / G) + B, 0, 255);\n"
                  "                 G above 1 lifts the darks, below 1 sinks them (players: 0.6 to 1.6;\n"
                  "                 accepted 0.25 to 4, default 1); B shifts all levels by B grey levels\n"
-                 "                 (players: -25 to +25; accepted -128 to 128, default 0)\n");
+                 "                 (players: -25 to +25; accepted -128 to 128, default 0)\n"
+                 "  --lang CODE    the game's language: its code (en ru ge fr es es-mx cz hu it jp kr pl po\n"
+                 "                 ro sk tu ch) or the price files' (de, zh, ...); names and short names\n"
+                 "                 from tests/data/locales/CODE.json, items it lacks left out (default en:\n"
+                 "                 the item list as it is); Chinese, Japanese and Korean in Noto Sans CJK\n");
     return to == stdout ? 0 : 2;
 }
 
@@ -147,6 +155,7 @@ int main(int argc, char** argv) {
     std::optional<QSize> size;
     gamescreen::Placement placement = gamescreen::Placement::Anchored;
     gamescreen::Look look;
+    const GameLanguage* language = &english_language();
     for (int i = 1; i < argc; ++i) {
         const bool more = i + 1 < argc;
         if (!std::strcmp(argv[i], "--items") && more) {
@@ -169,6 +178,9 @@ int main(int argc, char** argv) {
             const auto p = gamescreen::placement_from(argv[++i]);
             if (!p) return usage();
             placement = *p;
+        } else if (!std::strcmp(argv[i], "--lang") && more) {
+            language = find_game_language(argv[++i]);
+            if (!language) return usage();
         } else if (!std::strcmp(argv[i], "--gamma") && more) {
             char* end = nullptr;
             look.gamma = std::strtod(argv[++i], &end);
@@ -181,20 +193,21 @@ int main(int argc, char** argv) {
             return usage();
         }
     }
-    if (!gamescreen::game_font_installed())
+    const QString family = gamescreen::font_family(*language);
+    if (!gamescreen::font_installed(family))
         std::fprintf(stderr,
                      "brimlook-practice: font '%s' is missing (scripts/setup installs it); text uses a substitute\n",
-                     gamescreen::kFontFamily);
+                     qPrintable(family));
     std::vector<gamescreen::Item> items;
     try {
-        items = gamescreen::load_items(items_path);
+        items = gamescreen::items_in(*language, items_path, BRIMLOOK_LOCALES_DIR);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "brimlook-practice: %s\n", e.what());
         return 2;
     }
     const QRect screen = QApplication::primaryScreen()->geometry();
     const QSize want = size.value_or(screen.size());
-    StashWindow stash(items, want, seed, first, placement, look, layout);
+    StashWindow stash(items, want, seed, first, family, placement, look, layout);
     if (want == screen.size()) {
         stash.setGeometry(screen);
         stash.showFullScreen();

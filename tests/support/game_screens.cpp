@@ -4,16 +4,20 @@
 #include <map>
 #include <memory>
 #include <stdexcept>
+#include <string_view>
+#include <tuple>
 
 namespace game_screens {
 namespace {
 
 constexpr std::uint64_t kSeed = 7;
 
-const gamescreen::Stash& stash_for(QSize screen) {
-    static std::map<std::pair<int, int>, std::unique_ptr<gamescreen::Stash>> stashes;
-    auto& slot = stashes[{screen.width(), screen.height()}];
-    if (!slot) slot = std::make_unique<gamescreen::Stash>(items(), screen, kSeed);
+const gamescreen::Stash& stash_for(QSize screen, const GameLanguage& language) {
+    static std::map<std::tuple<int, int, std::string_view>, std::unique_ptr<gamescreen::Stash>> stashes;
+    auto& slot = stashes[{screen.width(), screen.height(), language.game_code}];
+    if (!slot)
+        slot =
+            std::make_unique<gamescreen::Stash>(items(language), screen, kSeed, 0, gamescreen::font_family(language));
     return *slot;
 }
 
@@ -42,6 +46,16 @@ const std::vector<gamescreen::Item>& items() {
     return list;
 }
 
+const std::vector<gamescreen::Item>& items(const GameLanguage& language) {
+    if (&language == &english_language()) return items();
+    static std::map<std::string_view, std::vector<gamescreen::Item>> lists;
+    auto& list = lists[language.game_code];
+    if (list.empty())
+        list = gamescreen::localized_items(
+            items(), gamescreen::locale_file(QStringLiteral(BRIMLOOK_TEST_DATA "/locales"), language));
+    return list;
+}
+
 const gamescreen::Item* find_item(const std::string& name) {
     const QString wanted = QString::fromStdString(name);
     for (const auto& it : items())
@@ -50,7 +64,9 @@ const gamescreen::Item* find_item(const std::string& name) {
 }
 
 Screen make(const Case& c) {
-    const auto& stash = stash_for(c.screen);
+    const GameLanguage* language = c.language.empty() ? &english_language() : find_game_language(c.language);
+    if (!language) throw std::runtime_error("no game language '" + c.language + "'");
+    const auto& stash = stash_for(c.screen, *language);
     Screen out;
     out.pointer = resting_point(stash, c.beside_dark_item);
     if (c.where == Where::ScreenRight) {
@@ -62,6 +78,12 @@ Screen make(const Case& c) {
     if (c.where != Where::Nowhere) {
         const gamescreen::Item* item = find_item(c.name);
         if (!item) throw std::runtime_error("no item named '" + c.name + "'");
+        if (language != &english_language()) {
+            const auto& local = items(*language);
+            const auto it = std::find_if(local.begin(), local.end(), [&](const auto& i) { return i.id == item->id; });
+            if (it == local.end()) throw std::runtime_error("'" + c.name + "' has no name in " + c.language);
+            item = &*it;
+        }
         auto tip = stash.tooltip_for(*item, out.pointer, c.placement, gamescreen::pointer_jitter_seed(out.pointer),
                                      c.wrap_width);
         QRect& r = tip.rect;

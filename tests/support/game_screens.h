@@ -44,7 +44,11 @@ struct Case {
     Where where = Where::Placed;
     int wrap_width = gamescreen::kWrapWidth;  // text px at 1080p beyond which the name wraps
     bool beside_dark_item = false;  // rest where a dark item in the capture looks like a box
-    gamescreen::Look look;  // the player's brightness settings, on the whole screen
+    gamescreen::Look look{};  // the player's brightness settings, on the whole screen
+    // The game's language (its code or the price files'); empty: English. The
+    // item is still named by its English name above; the screen shows the
+    // locale's names in the language's font.
+    std::string language{};
 };
 
 struct Screen {
@@ -56,8 +60,12 @@ struct Screen {
 // The bundled item list, read once.
 const std::vector<gamescreen::Item>& items();
 const gamescreen::Item* find_item(const std::string& name);
+// The items as a language names them (tests/data/locales/), read once; for
+// English the bundled list.
+const std::vector<gamescreen::Item>& items(const GameLanguage& language);
 
-// Draws the case's screen; throws std::runtime_error for an unknown name.
+// Draws the case's screen; throws std::runtime_error for an unknown name or
+// language, or an item the language's locale lacks.
 Screen make(const Case& c);
 
 // QImage to an 8-bit blue-green-red cv::Mat.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <stdexcept>
 
 #include <QCoreApplication>
@@ -82,7 +83,8 @@ void frame_rect(QPainter& p, const QRect& r, int w, const QColor& c) {
 
 enum class Kind { Gun, Magazine, Ammo, Key, Armour, Medical, Food, Other };
 
-Kind kind_of(const QString& name) {
+Kind kind_of(const Item& item) {
+    const QString& name = item.english_name.isEmpty() ? item.name : item.english_name;
     auto has = [&](const char* word) { return name.contains(QLatin1String(word), Qt::CaseInsensitive); };
     if (has("rifle") || has("carbine") || has("shotgun") || has("machine gun") || has("submachine") || has("assault") ||
         has("sniper"))
@@ -313,32 +315,75 @@ std::vector<Item> load_items(const QString& path) {
     std::vector<Item> items;
     for (const auto& v : doc.array()) {
         const auto o = v.toObject();
-        Item item{o.value("id").toString(), o.value("name").toString(), o.value("shortName").toString()};
+        Item item{o.value("id").toString(), o.value("name").toString(), o.value("shortName").toString(), {}};
         if (!item.name.isEmpty()) items.push_back(std::move(item));
     }
     if (items.empty()) throw std::runtime_error("no items in " + path.toStdString());
     return items;
 }
 
-double ui_scale(QSize screen) { return screen.height() / 1080.0; }
-
-bool game_font_installed() {
-    static const bool loaded = [] {
-        if (QFontInfo(game_font(15)).family() == QLatin1String(kFontFamily)) return true;
-        // Not known to the system's font list (Windows, Wine): the font files
-        // from a "fonts" folder beside the program, or from the package.
-        const QStringList folders = {QCoreApplication::applicationDirPath() + "/fonts",
-                                     QStringLiteral(GAMESCREEN_FONT_DIR)};
-        for (const QString& folder : folders)
-            for (const char* file : {"RobotoCondensed-Regular.ttf", "RobotoCondensed-Medium.ttf"})
-                QFontDatabase::addApplicationFont(folder + "/" + file);
-        return QFontInfo(game_font(15)).family() == QLatin1String(kFontFamily);
-    }();
-    return loaded;
+std::vector<Item> localized_items(const std::vector<Item>& items, const QString& locale_file) {
+    QFile file(locale_file);
+    if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read " + locale_file.toStdString());
+    const QJsonObject names = QJsonDocument::fromJson(file.readAll()).object();
+    std::vector<Item> out;
+    for (const Item& item : items) {
+        const QJsonObject o = names.value(item.id).toObject();
+        const QString name = o.value("name").toString();
+        if (name.isEmpty()) continue;
+        out.push_back({item.id, name, o.value("shortName").toString(),
+                       item.english_name.isEmpty() ? item.name : item.english_name});
+    }
+    if (out.empty()) throw std::runtime_error("no items named in " + locale_file.toStdString());
+    return out;
 }
 
-QFont game_font(double pixel_size) {
-    QFont font(kFontFamily);
+QString locale_file(const QString& folder, const GameLanguage& language) {
+    return folder + "/" + QString::fromUtf8(language.game_code.data(), static_cast<int>(language.game_code.size())) +
+           ".json";
+}
+
+std::vector<Item> items_in(const GameLanguage& language, const QString& items_file, const QString& locales_folder) {
+    std::vector<Item> items = load_items(items_file);
+    // English: the bundled list, the price store's own names (the locale's are older).
+    if (&language == &english_language()) return items;
+    return localized_items(items, locale_file(locales_folder, language));
+}
+
+double ui_scale(QSize screen) { return screen.height() / 1080.0; }
+
+QString font_family(const GameLanguage& language) {
+    // Noto's regional faces: each draws its own language's forms of the shared ideographs.
+    if (language.game_code == "ch") return QStringLiteral("Noto Sans CJK SC");
+    if (language.game_code == "jp") return QStringLiteral("Noto Sans CJK JP");
+    if (language.game_code == "kr") return QStringLiteral("Noto Sans CJK KR");
+    return QString::fromLatin1(kFontFamily);
+}
+
+bool font_installed(const QString& family) {
+    static std::map<QString, bool> known;
+    const auto it = known.find(family);
+    if (it != known.end()) return it->second;
+    bool found = QFontInfo(game_font(15, family)).family() == family;
+    if (!found) {
+        // Not known to the system's font list (Windows, Wine): the font files
+        // from a "fonts" folder beside the program, or from the packages.
+        const QStringList folders = {QCoreApplication::applicationDirPath() + "/fonts",
+                                     QStringLiteral(GAMESCREEN_FONT_DIR), QStringLiteral(GAMESCREEN_CJK_FONT_DIR)};
+        for (const QString& folder : folders)
+            for (const char* file : {"RobotoCondensed-Regular.ttf", "RobotoCondensed-Medium.ttf",
+                                     "RobotoTTF/RobotoCondensed-Regular.ttf", "NotoSansCJK-Regular.ttc"})
+                if (QFile::exists(folder + "/" + file)) QFontDatabase::addApplicationFont(folder + "/" + file);
+        found = QFontInfo(game_font(15, family)).family() == family;
+    }
+    known[family] = found;
+    return found;
+}
+
+bool game_font_installed() { return font_installed(QString::fromLatin1(kFontFamily)); }
+
+QFont game_font(double pixel_size, const QString& family) {
+    QFont font(family);
     font.setPixelSize(std::max(1, static_cast<int>(std::lround(pixel_size))));
     // The game draws scaled glyph outlines; hinting would change the shapes per size.
     font.setHintingPreference(QFont::PreferNoHinting);
@@ -384,8 +429,8 @@ std::optional<Placement> placement_from(std::string_view name) {
     return std::nullopt;
 }
 
-QStringList tooltip_lines(const QString& name, double scale, int wrap_width) {
-    const QFont font = game_font(kTooltipFontPx * scale);
+QStringList tooltip_lines(const QString& name, double scale, int wrap_width, const QString& family) {
+    const QFont font = game_font(kTooltipFontPx * scale, family);
     const int limit = px(wrap_width, scale);
     if (wrap_width <= 0 || text_width(font, name) <= limit) return {name};
     // Break at the last space that lets the first line fit.
@@ -396,8 +441,8 @@ QStringList tooltip_lines(const QString& name, double scale, int wrap_width) {
     return {name};
 }
 
-QSize tooltip_size(const QStringList& lines, double scale) {
-    const QFont font = game_font(kTooltipFontPx * scale);
+QSize tooltip_size(const QStringList& lines, double scale, const QString& family) {
+    const QFont font = game_font(kTooltipFontPx * scale, family);
     const QFontMetricsF fm(font);
     int text = 0;
     for (const auto& line : lines) text = std::max(text, text_width(font, line));
@@ -441,7 +486,7 @@ void draw_tooltip(QPainter& p, const Tooltip& tooltip, double scale) {
     p.setRenderHint(QPainter::TextAntialiasing, true);
     p.fillRect(tooltip.rect, kTooltipInside);
     frame_rect(p, tooltip.rect, frame, kFrame);
-    const QFont font = game_font(kTooltipFontPx * scale);
+    const QFont font = game_font(kTooltipFontPx * scale, tooltip.font_family);
     const QFontMetricsF fm(font);
     const int line_height = static_cast<int>(std::ceil(fm.height()));
     p.setPen(kTooltipText);
@@ -453,8 +498,9 @@ void draw_tooltip(QPainter& p, const Tooltip& tooltip, double scale) {
     p.restore();
 }
 
-Stash::Stash(const std::vector<Item>& items, QSize screen, std::uint64_t seed, std::size_t first)
-    : items_(&items), screen_(screen), scale_(ui_scale(screen)), seed_(seed) {
+Stash::Stash(const std::vector<Item>& items, QSize screen, std::uint64_t seed, std::size_t first,
+             const QString& font_family)
+    : items_(&items), screen_(screen), scale_(ui_scale(screen)), seed_(seed), font_family_(font_family) {
     if (items.empty()) throw std::runtime_error("a stash needs items");
     layout(seed, first);
 }
@@ -473,7 +519,7 @@ void Stash::layout(std::uint64_t seed, std::size_t first) {
             if (rng.chance(0.05)) continue;  // a gap, as in any real stash
             const std::size_t index = next_item++ % items_->size();
             Rng shape(seed ^ hash_text((*items_)[index].id));
-            QSize size = footprint(kind_of((*items_)[index].name), shape);
+            QSize size = footprint(kind_of((*items_)[index]), shape);
             auto fits = [&](QSize s) {
                 if (c + s.width() > columns_ || r + s.height() > rows_) return false;
                 for (int dr = 0; dr < s.height(); ++dr)
@@ -561,14 +607,14 @@ void Stash::draw_piece(QPainter& p, const Piece& piece) const {
     const double s = scale_;
     const int lw = line_px(s);
     const Item& it = item(piece);
-    const Kind kind = kind_of(it.name);
+    const Kind kind = kind_of(it);
     Rng rng(seed_ ^ hash_text(it.id) ^ (static_cast<std::uint64_t>(piece.col) << 40) ^
             (static_cast<std::uint64_t>(piece.row) << 20));
     const QRect r = piece.rect;
     p.fillRect(r, tint(rng));
     const QRect inner = r.adjusted(lw, lw, -lw, -lw);
     const double pad = 4 * s;
-    const QFont label_font = game_font(kLabelFontPx * s);
+    const QFont label_font = game_font(kLabelFontPx * s, font_family_);
     const QFontMetricsF label_metrics(label_font);
     p.save();
     p.setClipRect(inner);
@@ -584,7 +630,7 @@ void Stash::draw_piece(QPainter& p, const Piece& piece) const {
     if (!it.short_name.isEmpty()) label(it.short_name, label_font, inner.top() + px(2, s) + label_metrics.ascent());
     const QString count = count_label(kind, rng);
     if (!count.isEmpty()) {
-        const QFont count_font = game_font(kCountFontPx * s);
+        const QFont count_font = game_font(kCountFontPx * s, font_family_);
         label(count, count_font, inner.bottom() - px(3, s) - QFontMetricsF(count_font).descent());
     }
     p.restore();
@@ -600,20 +646,21 @@ void Stash::draw_hover(QPainter& p, const Piece& piece) const {
 }
 
 Tooltip tooltip_for(const Item& item, QPoint pointer, Placement placement, QSize screen, std::uint64_t jitter_seed,
-                    int wrap_width) {
+                    int wrap_width, const QString& family) {
     const double scale = ui_scale(screen);
     Tooltip t;
     t.item_id = item.id;
     t.name = item.name;
-    t.lines = tooltip_lines(item.name, scale, wrap_width);
+    t.lines = tooltip_lines(item.name, scale, wrap_width, family);
     t.placement = placement;
-    t.rect = place_tooltip(tooltip_size(t.lines, scale), pointer, placement, scale, screen, jitter_seed);
+    t.font_family = family;
+    t.rect = place_tooltip(tooltip_size(t.lines, scale, family), pointer, placement, scale, screen, jitter_seed);
     return t;
 }
 
 Tooltip Stash::tooltip_for(const Item& it, QPoint pointer, Placement placement, std::uint64_t jitter_seed,
                            int wrap_width) const {
-    return gamescreen::tooltip_for(it, pointer, placement, screen_, jitter_seed, wrap_width);
+    return gamescreen::tooltip_for(it, pointer, placement, screen_, jitter_seed, wrap_width, font_family_);
 }
 
 QImage Stash::picture(QPoint pointer, const std::optional<Tooltip>& tooltip, const Look& look) const {

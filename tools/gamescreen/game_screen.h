@@ -21,26 +21,43 @@
 #include <QString>
 #include <QStringList>
 
+#include "base/game_language.h"
+
 namespace gamescreen {
 
 struct Item {
     QString id;
     QString name;
     QString short_name;
+    QString english_name{};  // in another language: the English name, which picks the item's shape and icon
 };
 
 // The bundled list: a JSON array of {id, name, shortName}. Throws
 // std::runtime_error when it cannot be read or holds no named item.
 std::vector<Item> load_items(const QString& path);
 
+// The items as the game names them in one of its languages, from its locale
+// file: a JSON object of id -> {name, shortName}, as tests/data/locales/
+// holds. Items the locale lacks are left out, so screens of that language
+// never show them. Throws std::runtime_error when the file cannot be read or
+// names none of the items.
+std::vector<Item> localized_items(const std::vector<Item>& items, const QString& locale_file);
+// folder/<the game's code>.json
+QString locale_file(const QString& folder, const GameLanguage& language);
+// The bundled list for English, the locale's names for any other language.
+std::vector<Item> items_in(const GameLanguage& language, const QString& items_file, const QString& locales_folder);
+
 // The game's interface follows the screen height: 1.0 at 1080 rows.
 double ui_scale(QSize screen);
 
-// The packaged condensed font standing in for the game's.
+// The packaged condensed font standing in for the game's, for Latin and
+// Cyrillic names; Chinese, Japanese and Korean ones in Noto Sans CJK.
 inline constexpr const char* kFontFamily = "Roboto Condensed";
+QString font_family(const GameLanguage& language);
 // False when the font package is missing and Qt would substitute another.
 bool game_font_installed();
-QFont game_font(double pixel_size);
+bool font_installed(const QString& family);
+QFont game_font(double pixel_size, const QString& family = QString::fromLatin1(kFontFamily));
 
 // The game writes every zero slashed; these draw and measure text that way.
 int text_width(const QFont& font, const QString& text);
@@ -60,14 +77,16 @@ struct Tooltip {
     QStringList lines;  // as written, two when a long name wraps
     QRect rect;  // outer edge of the frame, screen pixels
     Placement placement = Placement::Anchored;
+    QString font_family = QString::fromLatin1(kFontFamily);
 };
 
 // Text wider than this (px at 1080p, times the scale) wraps onto two lines.
 inline constexpr int kWrapWidth = 460;
 
 // Lines and outer size of the box for a name. wrap_width 0: never wrap.
-QStringList tooltip_lines(const QString& name, double scale, int wrap_width = kWrapWidth);
-QSize tooltip_size(const QStringList& lines, double scale);
+QStringList tooltip_lines(const QString& name, double scale, int wrap_width = kWrapWidth,
+                          const QString& family = QString::fromLatin1(kFontFamily));
+QSize tooltip_size(const QStringList& lines, double scale, const QString& family = QString::fromLatin1(kFontFamily));
 
 // Where the game puts a box of that size for a rest at the pointer, kept on
 // the screen. The jitter seed varies the offsets within the placement's range.
@@ -80,7 +99,7 @@ std::uint64_t pointer_jitter_seed(QPoint pointer);
 
 // The tooltip the game shows for a rest on an item: lines, size and place.
 Tooltip tooltip_for(const Item& item, QPoint pointer, Placement placement, QSize screen, std::uint64_t jitter_seed,
-                    int wrap_width = kWrapWidth);
+                    int wrap_width = kWrapWidth, const QString& family = QString::fromLatin1(kFontFamily));
 
 // Frame, dark inside and light text, with the box's outer edge at tooltip.rect.
 void draw_tooltip(QPainter& p, const Tooltip& tooltip, double scale);
@@ -108,8 +127,10 @@ QImage with_look(QImage image, const Look& look);
 
 class Stash {
 public:
-    // items must outlive the stash; pieces take items in list order from `first`.
-    Stash(const std::vector<Item>& items, QSize screen, std::uint64_t seed, std::size_t first = 0);
+    // items must outlive the stash; pieces take items in list order from
+    // `first`. Short names and tooltips are written in font_family.
+    Stash(const std::vector<Item>& items, QSize screen, std::uint64_t seed, std::size_t first = 0,
+          const QString& font_family = QString::fromLatin1(kFontFamily));
 
     struct Piece {
         int col = 0, row = 0, cols = 1, rows = 1;  // grid cells covered
@@ -119,6 +140,7 @@ public:
 
     QSize size() const { return screen_; }
     double scale() const { return scale_; }
+    const QString& font_family() const { return font_family_; }
     int columns() const { return columns_; }
     int rows() const { return rows_; }
     int cell() const { return cell_; }
@@ -149,6 +171,7 @@ private:
     QSize screen_;
     double scale_;
     std::uint64_t seed_;
+    QString font_family_;
     int cell_ = 64, left_ = 0, top_ = 0, columns_ = 1, rows_ = 1;
     std::vector<Piece> pieces_;
     std::vector<int> cell_piece_;  // per cell: index into pieces_, -1 when empty

@@ -12,7 +12,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: brimlook-gamescreen --out FILE [--size WxH] [--seed N] [--first N]\n"
     "                           [--pointer X,Y] [--placement anchored|centred] [--no-tooltip]\n"
-    "                           [--crop X,Y,W,H] [--gamma G] [--brightness B]\n"
+    "                           [--crop X,Y,W,H] [--gamma G] [--brightness B] [--lang CODE]\n"
     "  --out FILE        the PNG file to write\n"
     "  --size WxH        the screen's size (default 1920x1080); the interface scales with its height\n"
     "  --seed N          another stash layout and look (default 1)\n"
@@ -27,6 +27,10 @@ constexpr const char* kUsage =
     "                    G above 1 lifts the darks, below 1 sinks them (players: 0.6 to 1.6;\n"
     "                    accepted 0.25 to 4, default 1); B shifts all levels by B grey levels\n"
     "                    (players: -25 to +25; accepted -128 to 128, default 0)\n"
+    "  --lang CODE       the game's language: its code (en ru ge fr es es-mx cz hu it jp kr pl po\n"
+    "                    ro sk tu ch) or the price files' (de, zh, ...); names and short names\n"
+    "                    from tests/data/locales/CODE.json, items it lacks left out (default en:\n"
+    "                    the bundled list); Chinese, Japanese and Korean in Noto Sans CJK\n"
     "Standard output: 'tooltip X Y W H PLACEMENT ID<TAB>LINES' (the frame's outer edge)\n"
     "or 'no tooltip'.\n";
 
@@ -46,6 +50,7 @@ int main(int argc, char** argv) {
     bool tooltip = true;
     QRect crop;
     gamescreen::Look look;
+    const GameLanguage* language = &english_language();
     const char* out = nullptr;
     for (int i = 1; i < argc; ++i) {
         const bool more = i + 1 < argc;
@@ -79,6 +84,9 @@ int main(int argc, char** argv) {
             char* end = nullptr;
             look.brightness = static_cast<int>(std::strtol(argv[++i], &end, 10));
             if (*end || !gamescreen::valid(look)) return usage();
+        } else if (!std::strcmp(argv[i], "--lang") && more) {
+            language = find_game_language(argv[++i]);
+            if (!language) return usage();
         } else if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
             std::fputs(kUsage, stdout);
             return 0;
@@ -90,12 +98,12 @@ int main(int argc, char** argv) {
     }
     if (!out) return usage();
     gamescreen::ensure_gui_app();
-    if (!gamescreen::game_font_installed())
-        std::fprintf(stderr, "brimlook-gamescreen: font '%s' missing, text uses a substitute\n",
-                     gamescreen::kFontFamily);
+    const QString family = gamescreen::font_family(*language);
+    if (!gamescreen::font_installed(family))
+        std::fprintf(stderr, "brimlook-gamescreen: font '%s' missing, text uses a substitute\n", qPrintable(family));
     try {
-        const auto items = gamescreen::load_items(BRIMLOOK_ITEMS_FILE);
-        const gamescreen::Stash stash(items, size, seed, first);
+        const auto items = gamescreen::items_in(*language, BRIMLOOK_ITEMS_FILE, BRIMLOOK_LOCALES_DIR);
+        const gamescreen::Stash stash(items, size, seed, first, family);
         if (pointer.x() < 0) pointer = QPoint(size.width() / 3, size.height() / 2);
         std::optional<gamescreen::Tooltip> truth;
         if (const auto* piece = stash.piece_at(pointer); piece && tooltip)
