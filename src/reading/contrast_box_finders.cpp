@@ -36,7 +36,7 @@ Level level_of(const cv::Mat& grey) {
     return level;
 }
 
-// Whether a line of the frame's level goes on past a corner of the frame
+// Whether lines of the frame's level go on past the corners of the frame
 // (outer edge, lines `line` px thick): a grid of cells, whose lines run on,
 // and not the tooltip, whose frame closes at its corners.
 bool runs_past_corners(const cv::Mat& grey, const cv::Rect& r, int line, int level, double scale) {
@@ -52,14 +52,19 @@ bool runs_past_corners(const cv::Mat& grey, const cv::Rect& r, int line, int lev
         {r.x + r.width - line, r.y - e, line, e},
         {r.x + r.width - line, r.y + r.height, line, e},
     };
+    // The tooltip may lie on an area of its frame's grey, such as the lit
+    // item beside the pointer, on one side: a grid's lines run on at all
+    // four corners.
+    int known = 0, running = 0;
     for (const cv::Rect& b : beyond) {
         const cv::Rect inside = b & all;
         if (inside.area() < b.area() / 2) continue;  // beyond the image: not known
+        ++known;
         cv::Mat same;
         cv::inRange(grey(inside), cv::Scalar(level - kFlatTolerance), cv::Scalar(level + kFlatTolerance), same);
-        if (cv::countNonZero(same) >= 0.6 * inside.area()) return true;
+        running += cv::countNonZero(same) >= 0.6 * inside.area();
     }
-    return false;
+    return known >= 4 && running >= 0.7 * known;
 }
 
 }  // namespace
