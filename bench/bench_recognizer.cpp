@@ -28,7 +28,7 @@ namespace {
 
 constexpr int kX = 860, kY = 520;
 const char* const kName = "M700 Magpul Pro 700 chassis";
-const char* const kRussianName = "Гемостатик CALOK-B";
+const char* const kRussianName = "Шоколадный батончик Slickers";  // as long as the English name
 
 struct Setup {
     Setup() {
@@ -100,7 +100,9 @@ void BM_RecognizeFirstAttemptTwoLanguages(benchmark::State& state) {
     const int x = s.pointer.x(), y = s.pointer.y();
     const auto check = s.recognizer->recognize_item_at_position(x, y);
     if (!check || *check != kRussianName || s.recognizer->last_step() != "dark box, attempt 1") {
-        state.SkipWithError("the Russian name is not read on the first attempt");
+        state.SkipWithError(("the Russian name is not read on the first attempt: " + check.value_or("nothing") +
+                             " (" + s.recognizer->last_step() + ")")
+                                .c_str());
         return;
     }
     for (auto _ : state) {

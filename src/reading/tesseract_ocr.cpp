@@ -99,6 +99,11 @@ TesseractOCR::TesseractOCR(std::string_view data) {
     const char* version = tesseract::TessBaseAPI::Version();
     if (!version || !*version) throw std::runtime_error("the engine reports no version");
     api->SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
+    // Tesseract reads dark text on a light ground. Given the light text of
+    // the binarised box it reads a line, finds little and reads the line's
+    // negative again, for each language it has. Handed the negative at once,
+    // one reading does: half the time, the same text.
+    api->SetVariable("tessedit_do_invert", "0");
     api_ = std::move(api);
 }
 
@@ -112,6 +117,8 @@ std::optional<std::string> TesseractOCR::read_text(const cv::Mat& crop) {
     cv::cvtColor(enlarged, grey, cv::COLOR_BGR2GRAY);
     cv::createCLAHE(2.0, cv::Size(8, 8))->apply(grey, even);
     cv::threshold(even, binary, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
+    // Dark on light, as the engine reads it (see the constructor).
+    cv::bitwise_not(binary, binary);
     return _recognize(binary, tesseract::PSM_SINGLE_BLOCK);
 }
 

@@ -29,7 +29,8 @@ public:
     TesseractOCR(const TesseractOCR&) = delete;
     TesseractOCR& operator=(const TesseractOCR&) = delete;
 
-    // Doubled (bicubic), grey, CLAHE 2.0 on 8x8 tiles, Otsu; "--oem 3 --psm 6".
+    // Doubled (bicubic), grey, CLAHE 2.0 on 8x8 tiles, Otsu; "--oem 3 --psm 6",
+    // the binary image handed over as its negative (dark text on white).
     std::optional<std::string> read_text(const cv::Mat& crop) override;
     // Grey, "--oem 3 --psm 7": the image is one line of text.
     std::optional<std::string> read_line(const cv::Mat& line) override;
