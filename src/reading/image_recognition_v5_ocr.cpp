@@ -123,7 +123,7 @@ void ItemRecognizerV5::_select_ocr_engine(OcrEngines& engines) {
     use_tesseract = chosen.use_tesseract;
     ocr_available = engine_ != nullptr;
     failure_tag_ = chosen.failure_tag();
-    language_ = engines.language ? engines.language : &english_language();
+    language_.store(engines.language ? engines.language : &english_language());
 }
 
 void ItemRecognizerV5::set_engines(OcrEngines engines) {
@@ -203,11 +203,11 @@ std::vector<cv::Mat> ItemRecognizerV5::text_line_images(const cv::Mat& box, doub
 bool ItemRecognizerV5::is_valid_item_name(const std::string& text) { return name_check::is_valid_item_name(text); }
 
 std::optional<std::string> ItemRecognizerV5::_accepted(const std::string& raw, bool needs_store) const {
-    return name_check::accepted(raw, needs_store, names_item_, language_->unspaced);
+    return name_check::accepted(raw, needs_store, names_item_, language_.load()->unspaced);
 }
 
 std::string ItemRecognizerV5::_cleaned(const std::string& raw) const {
-    return name_check::cleaned(raw, language_->unspaced);
+    return name_check::cleaned(raw, language_.load()->unspaced);
 }
 
 // One call of recognize_item_at_position: what its attempts saw and read.

@@ -56,7 +56,7 @@ public:
     // that language's data, or Windows OCR's for its tag.
     void set_language(const GameLanguage& language) { set_engines(OcrEngines::system(language)); }
     // The language the engines read.
-    const GameLanguage& language() const { return *language_; }
+    const GameLanguage& language() const { return *language_.load(); }
 
     // Blue-green-red capture of the rectangle clamped to the screen; none on failure.
     std::optional<cv::Mat> capture_screen_region(int x, int y, int width, int height);
@@ -139,7 +139,7 @@ private:
     platform::Screen& screen_;
     std::function<bool(const std::string&)> names_item_;
     std::unique_ptr<OcrEngine> engine_;  // the chosen one
-    const GameLanguage* language_ = &english_language();
+    std::atomic<const GameLanguage*> language_{&english_language()};
     const char* failure_tag_ = "";
     std::mutex reading_;  // one call or engine change at a time
     std::string last_step_;
