@@ -334,7 +334,8 @@ namespace {
 cv::Mat through_look(const cv::Mat& image, double gamma, int shift) {
     cv::Mat table(1, 256, CV_8U);
     for (int v = 0; v < 256; ++v)
-        table.at<uchar>(v) = cv::saturate_cast<uchar>(std::lround(255 * std::pow(v / 255.0, 1 / gamma)) + shift);
+        table.at<uchar>(v) =
+            cv::saturate_cast<uchar>(static_cast<int>(std::lround(255 * std::pow(v / 255.0, 1 / gamma))) + shift);
     cv::Mat out;
     cv::LUT(image, table, out);
     return out;

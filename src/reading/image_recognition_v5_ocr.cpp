@@ -385,18 +385,19 @@ std::optional<std::string> ItemRecognizerV5::_further_steps(Call& call) {
     if (!call.captures.empty()) {
         cv::Rect seen = call.seen();
         cv::Mat area = call.area();
-        auto framed = find_framed_tooltip_box(area, scale);
+        const box_finders::BoxImage joined(area);
+        auto framed = box_finders::find_framed_box(joined, scale);
         // Near the screen's right edge the game moves the tooltip left, out
         // of the captures: look further along a frame that runs off them.
         const int reach = static_cast<int>(600 * scale);
         if (!framed) {
-            const int off = frame_runs_off(area, scale);
+            const int off = box_finders::frame_runs_off(joined, scale);
             if (off != 0) {
                 const cv::Rect wider(off < 0 ? seen.x - reach : seen.x, seen.y, seen.width + reach, seen.height);
                 if (auto more = capture_screen_region(wider.x, wider.y, wider.width, wider.height)) {
                     seen = cv::Rect(cv::Point(std::max(0, wider.x), std::max(0, wider.y)), more->size());
                     area = *more;
-                    framed = find_framed_tooltip_box(area, scale);
+                    framed = box_finders::find_framed_box(box_finders::BoxImage(area), scale);
                 }
             }
         }
