@@ -119,6 +119,18 @@ std::optional<std::string> TesseractOCR::read_text(const cv::Mat& crop) {
     cv::threshold(even, binary, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
     // Dark on light, as the engine reads it (see the constructor).
     cv::bitwise_not(binary, binary);
+    // The margin holds the frame and pieces of what lies around the box,
+    // now dark like the text, which the engine would read as letters beside
+    // the name. The text neither touches the crop's edge nor spans most of it.
+    const cv::Mat ink = 255 - binary;
+    cv::Mat labels, stats, centroids;
+    const int count = cv::connectedComponentsWithStats(ink, labels, stats, centroids, 8, CV_32S);
+    for (int i = 1; i < count; ++i) {
+        const int x = stats.at<int>(i, cv::CC_STAT_LEFT), y = stats.at<int>(i, cv::CC_STAT_TOP);
+        const int w = stats.at<int>(i, cv::CC_STAT_WIDTH), h = stats.at<int>(i, cv::CC_STAT_HEIGHT);
+        const bool at_edge = x == 0 || y == 0 || x + w == binary.cols || y + h == binary.rows;
+        if (at_edge || w >= 0.8 * binary.cols || h >= 0.7 * binary.rows) binary.setTo(255, labels == i);
+    }
     return _recognize(binary, tesseract::PSM_SINGLE_BLOCK);
 }
 
