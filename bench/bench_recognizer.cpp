@@ -1,6 +1,7 @@
 // One recognize_item_at_position on a 1920x1080 screen whose first attempt
-// reads the name, against reading the same crop by starting the tesseract
-// command-line program once per read.
+// reads the name, with English data and with two languages' (rus+eng, a
+// Russian name that mixes in Latin), against reading the same crop by
+// starting the tesseract command-line program once per read.
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +16,8 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "base/game_language.h"
+#include "game_screens.h"
 #include "platform/image/image_screen.h"
 #include "reading/image_recognition_v5_ocr.h"
 #include "tooltip_render.h"
@@ -25,6 +28,7 @@ namespace {
 
 constexpr int kX = 860, kY = 520;
 const char* const kName = "M700 Magpul Pro 700 chassis";
+const char* const kRussianName = "Шоколадный батончик Slickers";  // as long as the English name
 
 struct Setup {
     Setup() {
@@ -50,7 +54,24 @@ Setup& setup() {
     return s;
 }
 
-std::vector<double> recognize_ms, command_ms[2];
+std::vector<double> recognize_ms, russian_ms, command_ms[2];
+
+// The game's stash at 1080p with the Russian name's tooltip where the reader looks.
+struct RussianSetup {
+    RussianSetup() {
+        const auto& items = game_screens::items();
+        const gamescreen::Stash stash(items, game_screens::k1080, 7);
+        pointer = stash.cell_rect(stash.columns() * 35 / 100, stash.rows() * 45 / 100).center();
+        const gamescreen::Item item{"bench", QString::fromUtf8(kRussianName), ""};
+        const auto tip = gamescreen::tooltip_for(item, pointer, gamescreen::Placement::Centred, game_screens::k1080,
+                                                 gamescreen::pointer_jitter_seed(pointer));
+        screen = std::make_unique<platform::ImageScreen>(game_screens::to_mat(stash.picture(pointer, tip)));
+        recognizer = std::make_unique<ItemRecognizerV5>(*screen, nullptr, *find_game_language("ru"));
+    }
+    QPoint pointer;
+    std::unique_ptr<platform::ImageScreen> screen;
+    std::unique_ptr<ItemRecognizerV5> recognizer;
+};
 
 double median(std::vector<double> v) {
     if (v.empty()) return 0;
@@ -69,6 +90,25 @@ void BM_RecognizeFirstAttempt(benchmark::State& state) {
         const auto start = std::chrono::steady_clock::now();
         auto name = s.recognizer->recognize_item_at_position(kX, kY);
         recognize_ms.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        benchmark::DoNotOptimize(name);
+    }
+}
+
+void BM_RecognizeFirstAttemptTwoLanguages(benchmark::State& state) {
+    static RussianSetup s;
+    const int x = s.pointer.x(), y = s.pointer.y();
+    const auto check = s.recognizer->recognize_item_at_position(x, y);
+    if (!check || *check != kRussianName || s.recognizer->last_step() != "dark box, attempt 1") {
+        state.SkipWithError(("the Russian name is not read on the first attempt: " + check.value_or("nothing") +
+                             " (" + s.recognizer->last_step() + ")")
+                                .c_str());
+        return;
+    }
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        auto name = s.recognizer->recognize_item_at_position(x, y);
+        russian_ms.push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         benchmark::DoNotOptimize(name);
     }
@@ -127,6 +167,11 @@ BENCHMARK(BM_RecognizeFirstAttempt)
     ->Repetitions(40)
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecognizeFirstAttemptTwoLanguages)
+    ->Iterations(1)
+    ->Repetitions(40)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TesseractCommandLine)
     ->Arg(0)
     ->Arg(1)
@@ -145,6 +190,8 @@ int main(int argc, char** argv) {
     const double ours = median(recognize_ms);
     const double command = median(command_ms[0]), command_one = median(command_ms[1]);
     if (ours > 0) std::printf("median recognize_item_at_position: %.1f ms (target <= 60 ms)\n", ours);
+    const double russian = median(russian_ms);
+    if (russian > 0) std::printf("median with rus+eng data: %.1f ms (target <= 60 ms)\n", russian);
     if (ours > 0 && command > 0)
         std::printf("tesseract command per read: %.1f ms, ratio %.1fx (target >= 5x)\n", command, command / ours);
     if (ours > 0 && command_one > 0)

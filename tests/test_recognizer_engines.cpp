@@ -96,13 +96,13 @@ TEST_F(EngineTest, SelectionOrderAndItsLines) {
          true,
          false,
          false},
-        {"no en-US engine: the warning twice, then Tesseract",
+        {"no en-US engine: what to install, the warning once, then Tesseract",
          [](bool* asked) {
              OcrEngines e = windows_answering({}, asked);
              e.windows = [] { return std::make_unique<WindowsOCR>([] { return nullptr; }); };
              return e;
          },
-         {"[WARNING] Windows OCR could not be initialized", "[WARNING] Windows OCR could not be initialized",
+         {"[INFO] Install: * Language.OCR~~~en-US~0.0.1.0)", "[WARNING] Windows OCR could not be initialized",
           "[INFO] Tesseract OCR is being used"},
          false,
          true,
@@ -142,7 +142,7 @@ TEST_F(EngineTest, SelectionOrderAndItsLines) {
              };
              return e;
          },
-         {"[WARNING] Windows OCR could not be initialized", "[WARNING] Windows OCR could not be initialized",
+         {"[INFO] Install: *", "[WARNING] Windows OCR could not be initialized",
           "[WARNING] Tesseract OCR not available: cannot load the English data"},
          false,
          false,
@@ -157,9 +157,14 @@ TEST_F(EngineTest, SelectionOrderAndItsLines) {
         ASSERT_EQ(m.lines.size(), expected.size());
         for (std::size_t i = 0; i < expected.size(); ++i) {
             const std::string& want = expected[i];
-            if (want.back() == '*')
-                EXPECT_EQ(m.lines[i].rfind(want.substr(0, want.size() - 1), 0), 0u) << m.lines[i];
-            else
+            const auto star = want.find('*');
+            if (star != std::string::npos) {
+                const std::string head = want.substr(0, star), tail = want.substr(star + 1);
+                EXPECT_EQ(m.lines[i].rfind(head, 0), 0u) << m.lines[i];
+                EXPECT_TRUE(m.lines[i].size() >= tail.size() &&
+                            m.lines[i].compare(m.lines[i].size() - tail.size(), tail.size(), tail) == 0)
+                    << m.lines[i];
+            } else
                 EXPECT_EQ(m.lines[i], want);
         }
         EXPECT_EQ(m.recognizer->use_windows_ocr, c.windows);
@@ -244,7 +249,8 @@ TEST_F(EngineTest, EngineFailuresAreReportedAndReadAsNothing) {
         const char* line;
         bool trace;
     } cases[] = {
-        {"Windows OCR", failing_windows, "[ERROR] OCR Recognition: the engine is busy", false},
+        // Either engine's failure reaches the recognizer, which reports it once.
+        {"Windows OCR", failing_windows, "[ERROR] Windows OCR: the engine is busy", true},
         {"Tesseract", failing_tesseract, "[ERROR] Tesseract OCR: recognition failed", true},
     };
     for (const auto& c : cases) {
@@ -258,7 +264,7 @@ TEST_F(EngineTest, EngineFailuresAreReportedAndReadAsNothing) {
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_EQ(lines[0], c.line);
         EXPECT_EQ(trace.empty(), !c.trace) << trace;
-        if (c.trace) {  // the engine dies with its recognizer
+        if (m.recognizer->use_tesseract) {  // the engine dies with its recognizer
             ASSERT_NE(tesseract, nullptr);
             EXPECT_EQ(tesseract->reads, 1);
         }

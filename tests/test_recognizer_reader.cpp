@@ -250,7 +250,7 @@ TEST_F(ReaderTest, EachFurtherStepSaysWhatItFound) {
         {"7.62x51mm M61", "Liberation Sans", 14, "[DEBUG] Re-reading box as one line: ", "re-read"},
         // Under 100 px wide: the described finder does not take it.
         {"Hand drill", "Liberation Sans", 13, "[DEBUG] Short-name box found: ", "short name"},
-        {"Hand drill", "DejaVu Sans", 14, "[DEBUG] Short-name box found: ", "short name, re-read"},
+        {"Hand drill", "DejaVu Sans", 13, "[DEBUG] Short-name box found: ", "short name, re-read"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name) + ", " + c.family + " " + std::to_string(c.pixel_size));

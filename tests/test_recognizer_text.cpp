@@ -5,6 +5,7 @@
 
 #include "base/text_normalize.h"
 #include "reading/image_recognition_v5_ocr.h"
+#include "reading/name_check.h"
 
 namespace {
 
@@ -93,6 +94,24 @@ TEST(OcrTextCleaning, CleansReadingsAsTheReaderNeeds) {
 TEST(OcrTextCleaning, CleanedExamplesPassTheNameCheck) {
     for (const char* raw : {"| )Field med kit", "Bottle of water (0.6L)", "- Graphics card\nx"})
         EXPECT_TRUE(ItemRecognizerV5::is_valid_item_name(clean_ocr_text(raw))) << raw;
+}
+
+// Chinese and Japanese write names without spaces; the engine puts spaces
+// between their characters, which the store's names do not have.
+TEST(OcrTextCleaning, LanguagesWithoutSpacesLoseTheEnginesSpaces) {
+    const struct {
+        const char* raw;
+        bool unspaced;
+        const char* cleaned;
+    } cases[] = {
+        {"战 术 羊 绒 帽", true, "战术羊绒帽"},
+        {"M700 Magpul Pro 700 折 叠 枪 托", true, "M700 Magpul Pro 700 折叠枪托"},
+        {"GP-34 アンダー バレル", true, "GP-34 アンダーバレル"},
+        {"战 术 羊 绒 帽\n第 二 行", true, "战术羊绒帽"},
+        {"战 术 羊 绒 帽", false, "战 术 羊 绒 帽"},
+        {"Armband (Blue)", true, "Armband (Blue)"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(name_check::cleaned(c.raw, c.unspaced), c.cleaned) << "'" << c.raw << "'";
 }
 
 }  // namespace

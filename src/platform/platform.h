@@ -67,9 +67,10 @@ std::unique_ptr<Listener> make_key_listener(KeyCallback on_press);
 
 // ---- The system's own OCR ---------------------------------------------------
 
-// Windows.Media.Ocr with the en-US language. Where the system has no such
-// runtime, make_system_ocr throws std::runtime_error naming what is missing;
-// where the runtime is there but gives no en-US engine, it returns null.
+// Windows.Media.Ocr for one language (a BCP-47 tag, "en-US" unless told).
+// Where the system has no such runtime, make_system_ocr throws
+// std::runtime_error naming what is missing; where the runtime is there but
+// has no engine for the language, it returns null.
 class SystemOcr {
 public:
     virtual ~SystemOcr() = default;
@@ -78,7 +79,8 @@ public:
     virtual std::vector<std::string> read_lines(const std::vector<unsigned char>& png) = 0;
 };
 
-std::unique_ptr<SystemOcr> make_system_ocr();
+std::unique_ptr<SystemOcr> make_system_ocr(const std::string& language_tag);
+inline std::unique_ptr<SystemOcr> make_system_ocr() { return make_system_ocr("en-US"); }
 
 // ---- Process and system -----------------------------------------------------
 

@@ -4,23 +4,21 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
-#include <filesystem>
 #include <stdexcept>
 #include <typeinfo>
 #include <vector>
 
-#include <unicode/uchar.h>
 #include <opencv2/core.hpp>
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "base/config.h"
 #include "base/console.h"
 #include "base/text_normalize.h"
+#include "reading/contrast_box_finders.h"
+#include "reading/debug_images.h"
+#include "reading/name_check.h"
 #include "reading/scan_area.h"
-#include "reading/tesseract_ocr.h"
-
-namespace fs = std::filesystem;
+#include "reading/text_lines.h"
 
 namespace {
 
@@ -30,22 +28,11 @@ std::string format_scale(double scale) {
     return text;
 }
 
-bool is_letter(UChar32 c) { return (U_GET_GC_MASK(c) & U_GC_L_MASK) != 0; }
-bool is_digit(UChar32 c) { return u_getNumericValue(c) != U_NO_NUMERIC_VALUE; }
-bool is_space(UChar32 c) { return u_isUWhiteSpace(c) != 0; }
-
 void write_trace(const char* where, const std::exception& e) {
     console::error(std::string("Traceback: ") + where + ": " + typeid(e).name() + ": " + e.what());
 }
 
 }  // namespace
-
-OcrEngines OcrEngines::system() {
-    OcrEngines engines;
-    engines.windows = [] { return std::make_unique<WindowsOCR>(); };
-    engines.tesseract = []() -> std::unique_ptr<OcrEngine> { return std::make_unique<TesseractOCR>(); };
-    return engines;
-}
 
 ItemRecognizerV5::ItemRecognizerV5(platform::Screen& screen, std::function<bool(const std::string&)> names_item,
                                    OcrEngines engines)
@@ -53,20 +40,15 @@ ItemRecognizerV5::ItemRecognizerV5(platform::Screen& screen, std::function<bool(
       debug_folder(config::DEBUG_FOLDER),
       screen_(screen),
       names_item_(std::move(names_item)) {
-    if (debug_mode && !fs::exists(debug_folder)) {
-        std::error_code error;
-        fs::create_directories(debug_folder, error);
-        if (error) {
-            // Every save would fail; say so once and save nothing.
-            console::line("[ERROR] Creating debug folder: " + error.message());
-            debug_mode = false;
-        } else {
-            console::line("[DEBUG] Debug folder created: " + debug_folder + "/");
-        }
-    }
+    // Every save would fail; it is said once and nothing is saved.
+    if (debug_mode && !debug_images::prepare_folder(debug_folder)) debug_mode = false;
     detect_screen_resolution();
     _select_ocr_engine(engines);
 }
+
+ItemRecognizerV5::ItemRecognizerV5(platform::Screen& screen, std::function<bool(const std::string&)> names_item,
+                                   const GameLanguage& language)
+    : ItemRecognizerV5(screen, std::move(names_item), OcrEngines::system(language)) {}
 
 ItemRecognizerV5::~ItemRecognizerV5() = default;
 
@@ -120,27 +102,13 @@ std::optional<cv::Mat> ItemRecognizerV5::capture_screen_region(int x, int y, int
 
 std::string ItemRecognizerV5::debug_file_name(const std::string& folder, int counter, const std::tm& local_time,
                                               const std::string& label) {
-    char number[16];
-    std::snprintf(number, sizeof number, "%04d", counter);
-    char time[16];
-    std::strftime(time, sizeof time, "%H%M%S", &local_time);
-    return folder + "/scan_" + number + "_" + time + "_" + label + ".png";
+    return debug_images::file_name(folder, counter, local_time, label);
 }
 
 void ItemRecognizerV5::save_debug_screenshot(const cv::Mat& image, const std::string& label) {
     if (!debug_mode) return;
     ++debug_counter;
-    try {
-        const std::time_t now = std::time(nullptr);
-        const std::tm local = platform::local_time(now);
-        const std::string path = debug_file_name(debug_folder, debug_counter, local, label);
-        // The PNG encoder takes blue-green-red and stores red-green-blue, so the
-        // file shows the true colours.
-        if (!cv::imwrite(path, image)) throw std::runtime_error("cannot write " + path);
-        console::line("[DEBUG] Saved: " + path);
-    } catch (const std::exception& e) {
-        console::line(std::string("[ERROR] Saving debug screenshot: ") + e.what());
-    }
+    debug_images::save(debug_folder, debug_counter, image, label);
 }
 
 void ItemRecognizerV5::_select_ocr_engine(OcrEngines& engines) {
@@ -148,300 +116,34 @@ void ItemRecognizerV5::_select_ocr_engine(OcrEngines& engines) {
     use_tesseract = false;
     ocr_engine = nullptr;
     engine_.reset();
-    if (engines.windows) {
-        try {
-            std::unique_ptr<WindowsOCR> windows = engines.windows();
-            if (windows && windows->initialized) {
-                ocr_engine = windows.get();
-                engine_ = std::move(windows);
-                use_windows_ocr = true;
-                ocr_available = true;
-                console::line("[INFO] Windows OCR loaded");
-            } else {
-                console::line("[WARNING] Windows OCR could not be initialized");
-            }
-        } catch (const std::exception& e) {
-            console::line(std::string("[INFO] Windows OCR not available: ") + e.what());
-        }
-    }
-    if (!use_windows_ocr) _setup_tesseract(engines);
+    ChosenEngine chosen = choose_engine(engines);
+    engine_ = std::move(chosen.engine);
+    ocr_engine = chosen.windows;
+    use_windows_ocr = chosen.use_windows_ocr;
+    use_tesseract = chosen.use_tesseract;
+    ocr_available = engine_ != nullptr;
+    failure_tag_ = chosen.failure_tag();
+    language_.store(engines.language ? engines.language : &english_language());
 }
 
-void ItemRecognizerV5::_setup_tesseract(OcrEngines& engines) {
-    try {
-        if (!engines.tesseract) throw std::runtime_error("no Tesseract engine in this build");
-        engine_ = engines.tesseract();
-        if (!engine_) throw std::runtime_error("no engine was made");
-        use_tesseract = true;
-        ocr_available = true;
-        console::line("[INFO] Tesseract OCR is being used");
-    } catch (const std::exception& e) {
-        console::line(std::string("[WARNING] Tesseract OCR not available: ") + e.what());
-        engine_.reset();
-        use_tesseract = false;
-        ocr_available = false;
-    }
+void ItemRecognizerV5::set_engines(OcrEngines engines) {
+    std::lock_guard<std::mutex> lock(reading_);
+    _select_ocr_engine(engines);
 }
 
-std::optional<std::string> ItemRecognizerV5::extract_tooltip_text_ocr(const cv::Mat& image) {
+// Both engines throw on a failed read; it is reported here, once.
+std::optional<std::string> ItemRecognizerV5::_read(const cv::Mat& image, bool as_lines, const char* where) {
     if (!ocr_available || !engine_) return std::nullopt;
     try {
-        std::optional<std::string> text = engine_->read_text(image);
-        if (!text) return std::nullopt;
-        std::string trimmed(strip_whitespace(*text));
-        if (trimmed.empty()) return std::nullopt;
-        return trimmed;
-    } catch (const std::exception& e) {
-        console::line(std::string(use_tesseract ? "[ERROR] Tesseract OCR: " : "[ERROR] Windows OCR: ") + e.what());
-        write_trace("extract_tooltip_text_ocr", e);
-        return std::nullopt;
-    }
-}
-
-std::optional<ItemRecognizerV5::DarkBox> ItemRecognizerV5::_find_dark_box(const cv::Mat& image, bool narrow) const {
-    const double s = game_scale.load();
-    cv::Mat grey, dark;
-    cv::cvtColor(image, grey, cv::COLOR_BGR2GRAY);
-    cv::threshold(grey, dark, 40, 255, cv::THRESH_BINARY_INV);
-    std::vector<std::vector<cv::Point>> contours;
-    cv::findContours(dark, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
-    if (contours.empty()) return std::nullopt;
-
-    const double min_width = (narrow ? 40 : 100) * s;
-    const double centre_x = image.cols / 2.0;
-    const double centre_y = image.rows / 2.0;
-    std::optional<cv::Rect> best;
-    long long best_area = 0;
-    for (const auto& contour : contours) {
-        const cv::Rect r = cv::boundingRect(contour);
-        const long long area = static_cast<long long>(r.width) * r.height;
-        const double aspect = r.height > 0 ? static_cast<double>(r.width) / r.height : 0.0;
-        const double distance = std::hypot(r.x + r.width / 2.0 - centre_x, r.y + r.height / 2.0 - centre_y);
-        const bool wide_enough = narrow ? r.width < 100 * s : r.width <= 600 * s;
-        if (r.width >= min_width && wide_enough && r.height >= 15 * s && r.height <= 70 * s &&
-            aspect >= (narrow ? 1.5 : 2.0) && distance <= 80 * s && area > best_area) {
-            // Pieces of cells come in these sizes too; a short name's box
-            // must show that it is the tooltip.
-            if (narrow && !is_tooltip_box(image, r, s)) continue;
-            best = r;
-            best_area = area;
+        if (!as_lines) {
+            std::optional<std::string> text = engine_->read_text(image);
+            if (!text) return std::nullopt;
+            std::string trimmed(strip_whitespace(*text));
+            if (trimmed.empty()) return std::nullopt;
+            return trimmed;
         }
-    }
-    if (!best) return std::nullopt;
-
-    const int margin = static_cast<int>(5 * s);
-    const int left = std::max(0, best->x - margin);
-    const int top = std::max(0, best->y - margin);
-    const int width = std::min(image.cols - left, best->width + 2 * margin);
-    const int height = std::min(image.rows - top, best->height + 2 * margin);
-    return DarkBox{*best, cv::Rect(left, top, width, height)};
-}
-
-bool ItemRecognizerV5::is_tooltip_box(const cv::Mat& image, const cv::Rect& box, double scale) {
-    const cv::Rect all(0, 0, image.cols, image.rows);
-    if (image.empty() || image.type() != CV_8UC3 || (box & all) != box || box.width < 3 || box.height < 3) return false;
-    const int line = std::max(1, static_cast<int>(std::lround(scale)));
-    const int far = 2 + static_cast<int>(6 * scale);
-    // Only the box and what lies around it.
-    const cv::Rect near_box = cv::Rect(box.x - far, box.y - far, box.width + 2 * far, box.height + 2 * far) & all;
-    const cv::Mat part = image(near_box);
-    cv::Mat grey;
-    cv::cvtColor(part, grey, cv::COLOR_BGR2GRAY);
-    const int t = kFrameTolerance;
-    cv::Mat frame;
-    cv::inRange(part, cv::Scalar(90 - t, 89 - t, 82 - t), cv::Scalar(90 + t, 89 + t, 82 + t), frame);
-    const cv::Mat dark = grey <= 40;
-
-    // The strip beside one side of the box from `from` to `to` pixels out,
-    // inside the image; empty when that side lies on the image's edge.
-    auto strip = [&](int side, int from, int to) {
-        cv::Rect r;
-        switch (side) {
-            case 0: r = {box.x, box.y - to, box.width, to - from + 1}; break;  // above
-            case 1: r = {box.x, box.y + box.height - 1 + from, box.width, to - from + 1}; break;  // below
-            case 2: r = {box.x - to, box.y, to - from + 1, box.height}; break;  // left
-            default: r = {box.x + box.width - 1 + from, box.y, to - from + 1, box.height}; break;  // right
-        }
-        return (r & all) - near_box.tl();
-    };
-    // On every side: the frame's line right at the edge, or, for a box
-    // without one, no dark area close by (a cell's dark inside has its
-    // neighbours' around it, a piece of a box the rest). A box on the
-    // image's edge may go on beyond it.
-    bool framed = true, apart = true;
-    for (int side = 0; side < 4; ++side) {
-        const cv::Rect at = strip(side, 1, line);
-        if (at.area() == 0) return false;
-        framed = framed && cv::countNonZero(frame(at)) >= 0.7 * at.area();
-        const cv::Rect near = strip(side, 2, far);
-        apart = apart && near.area() > 0 && cv::countNonZero(dark(near)) <= 0.4 * near.area();
-    }
-    return framed || apart;
-}
-
-std::optional<cv::Mat> ItemRecognizerV5::find_black_tooltip_box(const cv::Mat& image) {
-    try {
-        const auto found = _find_dark_box(image, false);
-        if (!found) return std::nullopt;
-        const cv::Rect& c = found->crop;
-        console::line("[DEBUG] Black tooltip box found: " + std::to_string(c.width) + "x" + std::to_string(c.height) +
-                      "px at (" + std::to_string(c.x) + "," + std::to_string(c.y) + ")");
-        return image(c).clone();
-    } catch (const std::exception& e) {
-        console::line(std::string("[ERROR] Finding tooltip box: ") + e.what());
-        return std::nullopt;
-    }
-}
-
-std::optional<ItemRecognizerV5::FramedBox> ItemRecognizerV5::find_framed_tooltip_box(const cv::Mat& image,
-                                                                                     double scale) {
-    if (image.empty() || image.type() != CV_8UC3) return std::nullopt;
-    const int t = kFrameTolerance;
-    cv::Mat frame;
-    cv::inRange(image, cv::Scalar(90 - t, 89 - t, 82 - t), cv::Scalar(90 + t, 89 + t, 82 + t), frame);
-    std::vector<std::vector<cv::Point>> contours;
-    // Every contour: where an icon of the frame's grey touches the frame
-    // from outside, the hole's contour still traces the frame alone.
-    cv::findContours(frame, contours, cv::RETR_LIST, cv::CHAIN_APPROX_SIMPLE);
-    cv::Mat grey;
-    cv::cvtColor(image, grey, cv::COLOR_BGR2GRAY);
-
-    const cv::Rect all(0, 0, image.cols, image.rows);
-    auto covered = [&](const cv::Rect& line) {
-        return line.area() > 0 && (line & all) == line && cv::countNonZero(frame(line)) >= 0.9 * line.area();
-    };
-    auto edges_covered = [&](const cv::Rect& r) {
-        return covered({r.x, r.y, r.width, 1}) && covered({r.x, r.y + r.height - 1, r.width, 1}) &&
-               covered({r.x, r.y, 1, r.height}) && covered({r.x + r.width - 1, r.y, 1, r.height});
-    };
-    std::optional<FramedBox> best;
-    long long best_area = 0;
-    for (const auto& contour : contours) {
-        cv::Rect r = cv::boundingRect(contour);
-        if (!edges_covered(r)) continue;
-        // A thicker frame gives a contour along its inner edge too: find
-        // its outer edge, then how thick it is.
-        for (int k = 0; k < 3 && edges_covered(r - cv::Point(1, 1) + cv::Size(2, 2)); ++k)
-            r = r - cv::Point(1, 1) + cv::Size(2, 2);
-        const long long area = static_cast<long long>(r.width) * r.height;
-        if (r.width < 40 * scale || r.width > 600 * scale || r.height < 15 * scale || r.height > 70 * scale ||
-            r.width < 1.5 * r.height || area <= best_area)
-            continue;
-        // The frame is a line, not the edge of a filled area of its grey or
-        // of a ground of that grey around a dark box.
-        int thick = 1;
-        while (thick < r.height / 4 && covered({r.x, r.y + thick, r.width, 1})) ++thick;
-        if (thick > std::max(2, static_cast<int>(std::lround(scale)) + 1)) continue;
-        const cv::Rect beyond[] = {
-            cv::Rect(r.x, r.y - 1, r.width, 1) & all, cv::Rect(r.x, r.y + r.height, r.width, 1) & all,
-            cv::Rect(r.x - 1, r.y, 1, r.height) & all, cv::Rect(r.x + r.width, r.y, 1, r.height) & all};
-        int outside = 0, outside_frame = 0;
-        for (const cv::Rect& b : beyond) {
-            outside += b.area();
-            if (b.area() > 0) outside_frame += cv::countNonZero(frame(b));
-        }
-        if (outside > 0 && outside_frame > 0.5 * outside) continue;
-        const cv::Rect inside(r.x + thick, r.y + thick, r.width - 2 * thick, r.height - 2 * thick);
-        if (inside.width < 4 || inside.height < 4) continue;
-        const cv::Mat in = grey(inside);
-        cv::Mat dark_pixels, light_pixels;
-        cv::threshold(in, dark_pixels, 60, 255, cv::THRESH_BINARY_INV);
-        cv::threshold(in, light_pixels, 140, 255, cv::THRESH_BINARY);
-        const double n = static_cast<double>(inside.area());
-        if (cv::countNonZero(dark_pixels) < 0.5 * n || cv::countNonZero(light_pixels) < 0.01 * n) continue;
-        best = FramedBox{r, inside};
-        best_area = area;
-    }
-    return best;
-}
-
-int ItemRecognizerV5::frame_runs_off(const cv::Mat& image, double scale) {
-    if (image.empty() || image.type() != CV_8UC3) return 0;
-    const int t = kFrameTolerance;
-    cv::Mat frame;
-    cv::inRange(image, cv::Scalar(90 - t, 89 - t, 82 - t), cv::Scalar(90 + t, 89 + t, 82 + t), frame);
-    const int run = std::max(8, static_cast<int>(40 * scale));
-    if (image.cols < run) return 0;
-    for (int r = 0; r < frame.rows; ++r) {
-        if (cv::countNonZero(frame.row(r).colRange(0, run)) == run) return -1;
-        if (cv::countNonZero(frame.row(r).colRange(frame.cols - run, frame.cols)) == run) return 1;
-    }
-    return 0;
-}
-
-std::vector<cv::Mat> ItemRecognizerV5::text_line_images(const cv::Mat& box, double scale) {
-    std::vector<cv::Mat> lines;
-    if (box.empty() || box.rows < 6 || box.cols < 6) return lines;
-    cv::Mat grey;
-    if (box.channels() == 3)
-        cv::cvtColor(box, grey, cv::COLOR_BGR2GRAY);
-    else
-        grey = box;
-    // The outer pixel row may still hold the frame or the ground beyond it.
-    const cv::Mat inner = grey(cv::Rect(1, 1, grey.cols - 2, grey.rows - 2));
-    int histogram[256] = {};
-    for (int r = 0; r < inner.rows; ++r) {
-        const uchar* p = inner.ptr<uchar>(r);
-        for (int c = 0; c < inner.cols; ++c) ++histogram[p[c]];
-    }
-    const int total = inner.rows * inner.cols;
-    auto percentile = [&](double q) {
-        int sum = 0;
-        for (int v = 0; v < 256; ++v)
-            if ((sum += histogram[v]) >= q * total) return v;
-        return 255;
-    };
-    const int ground = percentile(0.5);
-    const int ink = percentile(0.995);
-    if (ink - ground < 60) return lines;
-    cv::Mat text;
-    cv::threshold(inner, text, ground + (ink - ground) / 2, 255, cv::THRESH_BINARY);
-
-    std::vector<int> rows(static_cast<std::size_t>(text.rows));
-    for (int r = 0; r < text.rows; ++r) rows[static_cast<std::size_t>(r)] = cv::countNonZero(text.row(r));
-    int top = 0, bottom = text.rows - 1;
-    while (top <= bottom && rows[static_cast<std::size_t>(top)] == 0) ++top;
-    while (bottom >= top && rows[static_cast<std::size_t>(bottom)] == 0) --bottom;
-    if (top > bottom) return lines;
-    // A name the game wrapped: split at the emptiest row of the middle.
-    std::vector<std::pair<int, int>> bands{{top, bottom}};
-    const int height = bottom - top + 1;
-    if (height > 22 * scale) {
-        const int peak = *std::max_element(rows.begin() + top, rows.begin() + bottom + 1);
-        int cut = -1;
-        for (int r = top + height * 3 / 10; r <= top + height * 7 / 10; ++r)
-            if (cut < 0 || rows[static_cast<std::size_t>(r)] < rows[static_cast<std::size_t>(cut)]) cut = r;
-        if (cut >= 0 && rows[static_cast<std::size_t>(cut)] <= peak / 4) bands = {{top, cut}, {cut + 1, bottom}};
-    }
-    for (const auto& [band_top, band_bottom] : bands) {
-        const cv::Mat band = text.rowRange(band_top, band_bottom + 1);
-        int left = 0, right = band.cols - 1;
-        while (left <= right && cv::countNonZero(band.col(left)) == 0) ++left;
-        while (right >= left && cv::countNonZero(band.col(right)) == 0) --right;
-        // Specks, not letters: the engine cannot read a line of them.
-        if (right - left < 3 || band_bottom - band_top < 3) continue;
-        const int pad = 2;
-        const cv::Rect keep =
-            cv::Rect(left - pad, band_top - pad, right - left + 1 + 2 * pad, band_bottom - band_top + 1 + 2 * pad) &
-            cv::Rect(0, 0, inner.cols, inner.rows);
-        // Ground to white, ink to black.
-        cv::Mat line;
-        inner(keep).convertTo(line, CV_8U, -255.0 / (ink - ground), 255.0 + 255.0 * ground / (ink - ground));
-        const double factor = std::clamp(40.0 / keep.height, 1.0, 4.0);
-        cv::Mat big, framed, bgr;
-        cv::resize(line, big, cv::Size(), factor, factor, cv::INTER_CUBIC);
-        cv::copyMakeBorder(big, framed, 10, 10, 10, 10, cv::BORDER_CONSTANT, cv::Scalar(255));
-        cv::cvtColor(framed, bgr, cv::COLOR_GRAY2BGR);
-        lines.push_back(bgr);
-    }
-    return lines;
-}
-
-std::optional<std::string> ItemRecognizerV5::reread_tooltip_text_ocr(const cv::Mat& box) {
-    if (!ocr_available || !engine_) return std::nullopt;
-    try {
         std::string joined;
-        for (const cv::Mat& line : text_line_images(box, game_scale.load())) {
+        for (const cv::Mat& line : text_lines::line_images(image, game_scale.load())) {
             const std::optional<std::string> text = engine_->read_line(line);
             if (!text) continue;
             const std::string_view trimmed = strip_whitespace(*text);
@@ -453,51 +155,59 @@ std::optional<std::string> ItemRecognizerV5::reread_tooltip_text_ocr(const cv::M
         if (joined.empty()) return std::nullopt;
         return joined;
     } catch (const std::exception& e) {
-        console::line(std::string(use_tesseract ? "[ERROR] Tesseract OCR: " : "[ERROR] Windows OCR: ") + e.what());
-        write_trace("reread_tooltip_text_ocr", e);
+        console::line(std::string(failure_tag_) + e.what());
+        write_trace(where, e);
         return std::nullopt;
     }
 }
 
-bool ItemRecognizerV5::is_valid_item_name(const std::string& text) {
-    const std::u32string chars = to_code_points(text);
-    const double length = static_cast<double>(chars.size());
-    if (chars.size() < 4) return false;
-    if (chars.size() > 80) return false;
+std::optional<std::string> ItemRecognizerV5::extract_tooltip_text_ocr(const cv::Mat& image) {
+    return _read(image, false, "extract_tooltip_text_ocr");
+}
 
-    std::size_t name_chars = 0;
-    std::size_t letters = 0;
-    for (const char32_t ch : chars) {
-        const auto c = static_cast<UChar32>(ch);
-        const bool letter = is_letter(c);
-        letters += letter;
-        name_chars += letter || is_digit(c) || is_space(c) || c == '-' || c == '(' || c == ')';
+std::optional<std::string> ItemRecognizerV5::reread_tooltip_text_ocr(const cv::Mat& box) {
+    return _read(box, true, "reread_tooltip_text_ocr");
+}
+
+std::optional<cv::Mat> ItemRecognizerV5::find_black_tooltip_box(const cv::Mat& image) {
+    try {
+        const auto found = box_finders::find_dark_box(box_finders::BoxImage(image), game_scale.load(), false);
+        if (!found) return std::nullopt;
+        const cv::Rect& c = found->crop;
+        console::line("[DEBUG] Black tooltip box found: " + std::to_string(c.width) + "x" + std::to_string(c.height) +
+                      "px at (" + std::to_string(c.x) + "," + std::to_string(c.y) + ")");
+        return image(c).clone();
+    } catch (const std::exception& e) {
+        console::line(std::string("[ERROR] Finding tooltip box: ") + e.what());
+        return std::nullopt;
     }
-    if (name_chars / length < 0.8) return false;
-    if (letters / length < 0.6) return false;
+}
 
-    std::size_t words = 0;
-    std::size_t long_words = 0;
-    std::size_t short_tokens = 0;
-    for (const std::string_view token : split_words(text)) {
-        const std::size_t size = to_code_points(token).size();
-        words += size >= 2;
-        long_words += size >= 4;
-        short_tokens += size <= 2;
-    }
-    if (words == 0) return false;
-    if (long_words == 0) return false;
-    if (short_tokens > words) return false;
+bool ItemRecognizerV5::is_tooltip_box(const cv::Mat& image, const cv::Rect& box, double scale) {
+    return box_finders::is_tooltip_box(box_finders::BoxImage(image), box, scale);
+}
 
-    auto edge = [](char32_t c) {
-        return c == '_' || c == '-' || c == '(' || c == ')' || c == '[' || c == ']' || c == '{' || c == '}' ||
-               c == '|' || c == '\\' || c == '/' || c == ' ';
-    };
-    std::size_t first = 0;
-    std::size_t last = chars.size();
-    while (first < last && edge(chars[first])) ++first;
-    while (last > first && edge(chars[last - 1])) --last;
-    return last - first >= 4;
+std::optional<ItemRecognizerV5::FramedBox> ItemRecognizerV5::find_framed_tooltip_box(const cv::Mat& image,
+                                                                                     double scale) {
+    return box_finders::find_framed_box(box_finders::BoxImage(image), scale);
+}
+
+int ItemRecognizerV5::frame_runs_off(const cv::Mat& image, double scale) {
+    return box_finders::frame_runs_off(box_finders::BoxImage(image), scale);
+}
+
+std::vector<cv::Mat> ItemRecognizerV5::text_line_images(const cv::Mat& box, double scale) {
+    return text_lines::line_images(box, scale);
+}
+
+bool ItemRecognizerV5::is_valid_item_name(const std::string& text) { return name_check::is_valid_item_name(text); }
+
+std::optional<std::string> ItemRecognizerV5::_accepted(const std::string& raw, bool needs_store) const {
+    return name_check::accepted(raw, needs_store, names_item_, language_.load()->unspaced);
+}
+
+std::string ItemRecognizerV5::_cleaned(const std::string& raw) const {
+    return name_check::cleaned(raw, language_.load()->unspaced);
 }
 
 // One call of recognize_item_at_position: what its attempts saw and read.
@@ -510,6 +220,20 @@ struct ItemRecognizerV5::Call {
     };
     std::vector<Capture> captures;
     std::vector<std::pair<cv::Mat, std::optional<std::string>>> reads;  // crops read, and what they gave
+
+    // Where the captures lie on the screen, all of them, and that area with
+    // them put together (black where none looked).
+    cv::Rect seen() const {
+        cv::Rect all(captures.front().origin, captures.front().image.size());
+        for (const auto& c : captures) all |= cv::Rect(c.origin, c.image.size());
+        return all;
+    }
+    cv::Mat area() const {
+        const cv::Rect all = seen();
+        cv::Mat joined(all.size(), CV_8UC3, cv::Scalar(0, 0, 0));
+        for (const auto& c : captures) c.image.copyTo(joined(cv::Rect(c.origin - all.tl(), c.image.size())));
+        return joined;
+    }
 };
 
 namespace {
@@ -526,29 +250,24 @@ std::string place(const cv::Rect& r) {
 
 }  // namespace
 
-std::optional<std::string> ItemRecognizerV5::_accepted(const std::string& raw, bool needs_store) const {
-    const std::string text = clean_ocr_text(raw);
-    if (!names_item_) {
-        if (needs_store || !is_valid_item_name(text)) return std::nullopt;
-        return text;
+std::optional<std::string> ItemRecognizerV5::recognize_item_at_position(int x, int y) {
+    std::lock_guard<std::mutex> lock(reading_);
+    last_step_.clear();
+    Call call;
+    if (auto name = _attempts(x, y, call)) return name;
+    if (ocr_available) {
+        try {
+            if (auto name = _further_steps(call)) return name;
+            if (auto name = _contrast_steps(call)) return name;
+        } catch (const std::exception& e) {
+            console::line(std::string("[ERROR] Finding tooltip box: ") + e.what());
+        }
     }
-    // The game wraps a long name onto a second line. The first line alone
-    // is a piece of the name, and may be another item's whole name
-    // ("... 30-round magazine" of "... 30-round magazine (FDE)"): the two
-    // lines together come first.
-    const auto first_break = raw.find('\n');
-    if (first_break != std::string::npos) {
-        std::string joined = raw;
-        joined[first_break] = ' ';
-        joined = clean_ocr_text(joined);
-        if (joined != text && !joined.empty() && names_item_(joined)) return joined;
-    }
-    if (!text.empty() && names_item_(text)) return text;
+    console::line("[DEBUG] Could not recognize valid item name after all attempts");
     return std::nullopt;
 }
 
-std::optional<std::string> ItemRecognizerV5::recognize_item_at_position(int x, int y) {
-    last_step_.clear();
+std::optional<std::string> ItemRecognizerV5::_attempts(int x, int y, Call& call) {
     const double scale = game_scale.load();
     const int width = scan_area::width_at(scale);
     const int height = scan_area::height_at(scale);
@@ -558,7 +277,6 @@ std::optional<std::string> ItemRecognizerV5::recognize_item_at_position(int x, i
     const int sy = static_cast<int>(15 * scale);
     const int shifts[5][2] = {{0, 0}, {sx, 0}, {-sx, 0}, {0, sy}, {0, -sy}};
 
-    Call call;
     for (int n = 0; n < 5; ++n) {
         const int left = base_left + shifts[n][0];
         const int top = base_top + shifts[n][1];
@@ -566,10 +284,11 @@ std::optional<std::string> ItemRecognizerV5::recognize_item_at_position(int x, i
         if (!capture) continue;
         save_debug_screenshot(*capture, "attempt_" + std::to_string(n) + "_raw");
         call.captures.push_back({*capture, cv::Point(std::max(0, left), std::max(0, top)), std::nullopt});
+        const box_finders::BoxImage image(*capture);
 
         std::optional<DarkBox> found;
         try {
-            found = _find_dark_box(*capture, false);
+            found = box_finders::find_dark_box(image, scale, false);
         } catch (const std::exception& e) {
             console::line(std::string("[ERROR] Finding tooltip box: ") + e.what());
         }
@@ -583,7 +302,7 @@ std::optional<std::string> ItemRecognizerV5::recognize_item_at_position(int x, i
         call.captures.back().box = found;
         bool tooltip = false;
         try {
-            tooltip = is_tooltip_box(*capture, found->box, scale);
+            tooltip = box_finders::is_tooltip_box(image, found->box, scale);
         } catch (const std::exception& e) {
             console::line(std::string("[ERROR] Finding tooltip box: ") + e.what());
         }
@@ -616,22 +335,14 @@ std::optional<std::string> ItemRecognizerV5::recognize_item_at_position(int x, i
         }
         if (!raw || raw->empty()) continue;
 
-        const std::string text = clean_ocr_text(*raw);
         if (const auto name = _accepted(*raw, false)) {
             console::line("[DEBUG] Valid item recognized: '" + *name + "' (attempt " + attempt + ")");
             last_step_ = "dark box, attempt " + attempt;
             return name;
         }
-        console::line("[DEBUG] Invalid text detected: '" + text + "' (attempt " + attempt + ") - retrying...");
+        console::line("[DEBUG] Invalid text detected: '" + _cleaned(*raw) + "' (attempt " + attempt +
+                      ") - retrying...");
     }
-    if (ocr_available) {
-        try {
-            if (auto name = _further_steps(call)) return name;
-        } catch (const std::exception& e) {
-            console::line(std::string("[ERROR] Finding tooltip box: ") + e.what());
-        }
-    }
-    console::line("[DEBUG] Could not recognize valid item name after all attempts");
     return std::nullopt;
 }
 
@@ -647,7 +358,7 @@ std::optional<std::string> ItemRecognizerV5::_try_box(const cv::Mat& box, const 
                 last_step_ = step;
                 return name;
             }
-            console::line("[DEBUG] Invalid text detected: '" + clean_ocr_text(*raw) + "' (" + step + ")");
+            console::line("[DEBUG] Invalid text detected: '" + _cleaned(*raw) + "' (" + step + ")");
         }
     }
     save_debug_screenshot(box, label + "_reread");
@@ -658,7 +369,7 @@ std::optional<std::string> ItemRecognizerV5::_try_box(const cv::Mat& box, const 
         last_step_ = again;
         return name;
     }
-    console::line("[DEBUG] Invalid text detected: '" + clean_ocr_text(*raw) + "' (" + again + ")");
+    console::line("[DEBUG] Invalid text detected: '" + _cleaned(*raw) + "' (" + again + ")");
     return std::nullopt;
 }
 
@@ -672,22 +383,21 @@ std::optional<std::string> ItemRecognizerV5::_further_steps(Call& call) {
     // (their captures put together). There is one tooltip: when it is
     // found, nothing else is read.
     if (!call.captures.empty()) {
-        cv::Rect seen(call.captures.front().origin, call.captures.front().image.size());
-        for (const auto& c : call.captures) seen |= cv::Rect(c.origin, c.image.size());
-        cv::Mat area(seen.size(), CV_8UC3, cv::Scalar(0, 0, 0));
-        for (const auto& c : call.captures) c.image.copyTo(area(cv::Rect(c.origin - seen.tl(), c.image.size())));
-        auto framed = find_framed_tooltip_box(area, scale);
+        cv::Rect seen = call.seen();
+        cv::Mat area = call.area();
+        const box_finders::BoxImage joined(area);
+        auto framed = box_finders::find_framed_box(joined, scale);
         // Near the screen's right edge the game moves the tooltip left, out
         // of the captures: look further along a frame that runs off them.
         const int reach = static_cast<int>(600 * scale);
         if (!framed) {
-            const int off = frame_runs_off(area, scale);
+            const int off = box_finders::frame_runs_off(joined, scale);
             if (off != 0) {
                 const cv::Rect wider(off < 0 ? seen.x - reach : seen.x, seen.y, seen.width + reach, seen.height);
                 if (auto more = capture_screen_region(wider.x, wider.y, wider.width, wider.height)) {
                     seen = cv::Rect(cv::Point(std::max(0, wider.x), std::max(0, wider.y)), more->size());
                     area = *more;
-                    framed = find_framed_tooltip_box(area, scale);
+                    framed = box_finders::find_framed_box(box_finders::BoxImage(area), scale);
                 }
             }
         }
@@ -721,11 +431,59 @@ std::optional<std::string> ItemRecognizerV5::_further_steps(Call& call) {
     // Short names: boxes under 100 px wide, which only the store can confirm.
     if (!names_item_) return std::nullopt;
     for (const auto& c : call.captures) {
-        const auto found = _find_dark_box(c.image, true);
+        const auto found = box_finders::find_dark_box(box_finders::BoxImage(c.image), scale, true);
         if (!found || !fresh(found->box + c.origin)) continue;
         console::line("[DEBUG] Short-name box found: " + place(found->box + c.origin));
         if (auto name = _try_box(c.image(found->box), c.image(found->crop), true, true, "short name", "short_name"))
             return name;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> ItemRecognizerV5::_contrast_steps(Call& call) {
+    if (call.captures.empty()) return std::nullopt;
+    const double scale = game_scale.load();
+    // The described steps may have read a box at these places, but not
+    // seen it as the tooltip: each is read again here.
+    std::vector<cv::Rect> read;  // boxes read by these steps, on the screen
+    auto known = [&read](const cv::Rect& r) {
+        for (const auto& d : read)
+            if (overlap(d, r) >= 0.8) return true;
+        read.push_back(r);
+        return false;
+    };
+
+    // The frame by its contrast with the fill, anywhere the attempts
+    // looked; as in the described steps, one tooltip: found, nothing else
+    // is read.
+    const cv::Rect seen = call.seen();
+    const cv::Mat area = call.area();
+    if (const auto framed = box_finders::find_framed_box_by_contrast(box_finders::BoxImage(area), scale)) {
+        const cv::Rect shown = framed->inside + seen.tl();
+        console::line("[DEBUG] Framed tooltip box found by contrast: " + place(shown));
+        const bool narrow = framed->inside.width < 100 * scale;
+        if (narrow && !names_item_) return std::nullopt;
+        const cv::Mat box = area(framed->inside);
+        return _try_box(box, box, true, narrow, narrow ? "short name by contrast" : "framed box by contrast",
+                        "contrast_framed_box");
+    }
+
+    // The dark box of each capture by the frame around it, then the short
+    // names', which only the store can confirm.
+    std::vector<box_finders::ContrastBoxes> boxes;
+    for (const auto& c : call.captures)
+        boxes.push_back(box_finders::find_dark_boxes_by_contrast(box_finders::BoxImage(c.image), scale));
+    for (const bool narrow : {false, true}) {
+        if (narrow && !names_item_) break;
+        for (std::size_t i = 0; i < call.captures.size(); ++i) {
+            const auto& c = call.captures[i];
+            const auto& found = narrow ? boxes[i].narrow : boxes[i].wide;
+            if (!found || known(found->box + c.origin)) continue;
+            console::line("[DEBUG] Tooltip box found by contrast: " + place(found->box + c.origin));
+            const std::string step = narrow ? "short name by contrast" : "dark box by contrast";
+            if (auto name = _try_box(c.image(found->box), c.image(found->crop), true, narrow, step, "contrast_box"))
+                return name;
+        }
     }
     return std::nullopt;
 }

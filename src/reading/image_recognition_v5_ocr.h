@@ -1,12 +1,16 @@
 #pragma once
 // Reads the name of the item under the pointer off the screen: captures the
 // region where the game draws its name tooltip, finds the dark box, reads it
-// with OCR, cleans the text and checks that it looks like an item name.
+// with OCR, cleans the text and checks that it looks like an item name. The
+// jobs are in their own files (box_finders, contrast_box_finders,
+// text_lines, name_check, engine_choice, debug_images); this class is the
+// sequence of the attempts.
 
 #include <atomic>
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,21 +18,13 @@
 #include <opencv2/core/mat.hpp>
 #include <opencv2/core/types.hpp>
 
+#include "base/game_language.h"
 #include "platform/platform.h"
+#include "reading/box_finders.h"
+#include "reading/engine_choice.h"
 #include "reading/ocr_engine.h"
 #include "reading/recognizer.h"
 #include "reading/windows_ocr.h"
-
-// The engines a recognizer may choose from, in the order it tries them.
-struct OcrEngines {
-    // Reports its own state through `initialized`.
-    std::function<std::unique_ptr<WindowsOCR>()> windows;
-    // Throws std::runtime_error with the reason when it cannot be set up.
-    std::function<std::unique_ptr<OcrEngine>()> tesseract;
-
-    // Windows OCR through the system, then Tesseract.
-    static OcrEngines system();
-};
 
 class ItemRecognizerV5 : public Recognizer {
 public:
@@ -38,6 +34,9 @@ public:
     // priced as another item. Without it, the name heuristic decides.
     explicit ItemRecognizerV5(platform::Screen& screen, std::function<bool(const std::string&)> names_item = {},
                               OcrEngines engines = OcrEngines::system());
+    // The system's engines for the game's language (OcrEngines::system(language)).
+    ItemRecognizerV5(platform::Screen& screen, std::function<bool(const std::string&)> names_item,
+                     const GameLanguage& language);
     ~ItemRecognizerV5() override;
     ItemRecognizerV5(const ItemRecognizerV5&) = delete;
     ItemRecognizerV5& operator=(const ItemRecognizerV5&) = delete;
@@ -49,6 +48,15 @@ public:
     void set_game_scale(double scale) override { game_scale.store(scale); }
     int get_screen_width() const override { return screen_width.load(); }
     int get_screen_height() const override { return screen_height.load(); }
+
+    // Chooses the engine again from these (the selection's lines again); the
+    // old engine goes once the new one is chosen. Waits for a read under way.
+    void set_engines(OcrEngines engines);
+    // set_engines(OcrEngines::system(language)): a new Tesseract engine with
+    // that language's data, or Windows OCR's for its tag.
+    void set_language(const GameLanguage& language) { set_engines(OcrEngines::system(language)); }
+    // The language the engines read.
+    const GameLanguage& language() const { return *language_.load(); }
 
     // Blue-green-red capture of the rectangle clamped to the screen; none on failure.
     std::optional<cv::Mat> capture_screen_region(int x, int y, int width, int height);
@@ -62,10 +70,7 @@ public:
     // The game's tooltip by its frame, RGB(82, 89, 90) within kFrameTolerance
     // per channel: the outer edge of the largest closed frame 40-600 by 15-70
     // px times the scale, dark inside with light text. Capture pixels.
-    struct FramedBox {
-        cv::Rect frame;  // its outer edge
-        cv::Rect inside;  // within the frame line
-    };
+    using FramedBox = box_finders::FramedBox;
     static std::optional<FramedBox> find_framed_tooltip_box(const cv::Mat& image, double scale);
     // -1 or 1 when a line of the frame's colour, 40 px times the scale long,
     // runs off the image's left or right edge; else 0.
@@ -76,7 +81,7 @@ public:
     // nothing much dark (at most 40 % at grey 40 or below) lies within 2 to
     // 2 + 6 px (times the scale) of it.
     static bool is_tooltip_box(const cv::Mat& image, const cv::Rect& box, double scale);
-    static constexpr int kFrameTolerance = 12;
+    static constexpr int kFrameTolerance = box_finders::Limits::kFrameTolerance;
     // A box (no margin) as the engines read best: one image per line of
     // text, dark on white, trimmed to the text, about 40 px high. Empty when
     // the box holds no text.
@@ -87,7 +92,9 @@ public:
 
     // Which step found the last name: "dark box, attempt N", "framed box",
     // "framed box, re-read", "re-read", "short name" or "short name,
-    // re-read"; empty when the last call found none.
+    // re-read"; on a lighter or darker screen "framed box by contrast",
+    // "dark box by contrast", "short name by contrast", each maybe with
+    // ", re-read"; empty when the last call found none.
     const std::string& last_step() const { return last_step_; }
 
     // "{folder}/scan_{counter:04}_{HHMMSS}_{label}.png"
@@ -111,22 +118,18 @@ public:
 
 private:
     struct Call;
-    struct DarkBox {
-        cv::Rect box;  // the dark area's bounding box
-        cv::Rect crop;  // with the margin, inside the image
-    };
+    using DarkBox = box_finders::DarkBox;
 
     void _select_ocr_engine(OcrEngines& engines);
-    void _setup_tesseract(OcrEngines& engines);
-    // Largest dark area within the limits; narrow: 40 to under 100 px (times
-    // the scale) wide, aspect from 1.5, a clean dark rectangle.
-    std::optional<DarkBox> _find_dark_box(const cv::Mat& image, bool narrow) const;
-    // The name a raw reading gives, or none. With the store's check: a full
-    // name it confirms, the first two lines joined (a wrapped name), else
-    // the first line. Without: the name heuristic, and nothing when
-    // needs_store.
     std::optional<std::string> _accepted(const std::string& raw, bool needs_store) const;
+    std::string _cleaned(const std::string& raw) const;
+    std::optional<std::string> _read(const cv::Mat& image, bool as_lines, const char* where);
+    // The attempts' first road: up to five shifted captures, the dark box of
+    // each read once.
+    std::optional<std::string> _attempts(int x, int y, Call& call);
     std::optional<std::string> _further_steps(Call& call);
+    // For screens made lighter or darker: the same boxes found by contrast.
+    std::optional<std::string> _contrast_steps(Call& call);
     // Reads a box (the engine's road on crop, when read_first) and reads it
     // again as one line; the accepted name or none, with their lines. The
     // second read's step is "{step}, re-read" (or "re-read").
@@ -136,5 +139,8 @@ private:
     platform::Screen& screen_;
     std::function<bool(const std::string&)> names_item_;
     std::unique_ptr<OcrEngine> engine_;  // the chosen one
+    std::atomic<const GameLanguage*> language_{&english_language()};
+    const char* failure_tag_ = "";
+    std::mutex reading_;  // one call or engine change at a time
     std::string last_step_;
 };

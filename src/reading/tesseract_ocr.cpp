@@ -1,13 +1,16 @@
 #include "reading/tesseract_ocr.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <stdexcept>
+#include <vector>
 
 #include <tesseract/baseapi.h>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "base/console.h"
+#include "base/game_language.h"
 #include "base/paths.h"
 #include "base/text_normalize.h"
 #include "platform/platform.h"
@@ -44,19 +47,63 @@ std::string packaged_data_path() {
     return {};
 }
 
+std::vector<std::string> data_names(std::string_view data) {
+    std::vector<std::string> names;
+    for (std::size_t start = 0; start <= data.size();) {
+        const std::size_t end = std::min(data.find('+', start), data.size());
+        if (end > start) names.emplace_back(data.substr(start, end - start));
+        start = end + 1;
+    }
+    return names;
+}
+
 }  // namespace
 
-TesseractOCR::TesseractOCR() {
+TesseractOCR::TesseractOCR() : TesseractOCR("eng") {}
+
+TesseractOCR::TesseractOCR(std::string_view data) {
     const std::string data_path = packaged_data_path();
     if (!data_path.empty()) console::line("[INFO] Tesseract found: " + data_path);
     limit_ocr_threads();
     auto api = std::make_unique<tesseract::TessBaseAPI>();
-    if (api->Init(data_path.empty() ? nullptr : data_path.c_str(), "eng", tesseract::OEM_DEFAULT) != 0)
+    const char* path = data_path.empty() ? nullptr : data_path.c_str();
+    if (api->Init(path, "eng", tesseract::OEM_DEFAULT) != 0)
         throw std::runtime_error("cannot load the English data (eng.traineddata) from " +
                                  (data_path.empty() ? std::string("the system's data location") : data_path));
+    data_ = "eng";
+    const std::vector<std::string> names = data_names(data);
+    if (!names.empty() && data != "eng") {
+        // English is there: its folder is where the others must be. Asking
+        // the engine for missing data would fill standard error with its
+        // own complaints and still give a half-loaded engine.
+        const fs::path folder = utf8_path(api->GetDatapath());
+        std::string missing, packages;
+        for (const std::string& name : names) {
+            std::error_code error;
+            if (fs::is_regular_file(folder / (name + ".traineddata"), error)) continue;
+            if (!missing.empty()) missing += ", ";
+            missing += name;
+            if (!packages.empty()) packages += ' ';
+            packages += tesseract_package(name);
+        }
+        if (!missing.empty()) {
+            console::line("[WARNING] Tesseract has no " + missing + " data: install " + packages + "; reading English");
+        } else if (api->Init(path, std::string(data).c_str(), tesseract::OEM_DEFAULT) == 0) {
+            data_ = std::string(data);
+        } else {
+            console::line("[WARNING] Tesseract cannot load its " + std::string(data) + " data; reading English");
+            if (api->Init(path, "eng", tesseract::OEM_DEFAULT) != 0)
+                throw std::runtime_error("cannot load the English data (eng.traineddata)");
+        }
+    }
     const char* version = tesseract::TessBaseAPI::Version();
     if (!version || !*version) throw std::runtime_error("the engine reports no version");
     api->SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
+    // Tesseract reads dark text on a light ground. Given the light text of
+    // the binarised box it reads a line, finds little and reads the line's
+    // negative again, for each language it has. Handed the negative at once,
+    // one reading does: half the time, the same text.
+    api->SetVariable("tessedit_do_invert", "0");
     api_ = std::move(api);
 }
 
@@ -70,6 +117,20 @@ std::optional<std::string> TesseractOCR::read_text(const cv::Mat& crop) {
     cv::cvtColor(enlarged, grey, cv::COLOR_BGR2GRAY);
     cv::createCLAHE(2.0, cv::Size(8, 8))->apply(grey, even);
     cv::threshold(even, binary, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
+    // Dark on light, as the engine reads it (see the constructor).
+    cv::bitwise_not(binary, binary);
+    // The margin holds the frame and pieces of what lies around the box,
+    // now dark like the text, which the engine would read as letters beside
+    // the name. The text neither touches the crop's edge nor spans most of it.
+    const cv::Mat ink = 255 - binary;
+    cv::Mat labels, stats, centroids;
+    const int count = cv::connectedComponentsWithStats(ink, labels, stats, centroids, 8, CV_32S);
+    for (int i = 1; i < count; ++i) {
+        const int x = stats.at<int>(i, cv::CC_STAT_LEFT), y = stats.at<int>(i, cv::CC_STAT_TOP);
+        const int w = stats.at<int>(i, cv::CC_STAT_WIDTH), h = stats.at<int>(i, cv::CC_STAT_HEIGHT);
+        const bool at_edge = x == 0 || y == 0 || x + w == binary.cols || y + h == binary.rows;
+        if (at_edge || w >= 0.8 * binary.cols || h >= 0.7 * binary.rows) binary.setTo(255, labels == i);
+    }
     return _recognize(binary, tesseract::PSM_SINGLE_BLOCK);
 }
 

@@ -1,11 +1,13 @@
 #pragma once
-// Tesseract through its C++ API: one engine with English data, made once and
-// reused for every read, reading on the calling thread only.
+// Tesseract through its C++ API: one engine with the game's language's data
+// (English unless told), made once and reused for every read, reading on the
+// calling thread only.
 
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "reading/ocr_engine.h"
 
@@ -19,18 +21,27 @@ public:
     // ("[INFO] Tesseract found: {path}"), else the system's data. Throws
     // std::runtime_error with the reason when the engine cannot be set up.
     TesseractOCR();
+    // data: Tesseract's data names, "+" joined ("rus+eng", "chi_sim"). Where
+    // one of them is not installed: "[WARNING] Tesseract has no {name} data:
+    // install {Debian package}; reading English", and English.
+    explicit TesseractOCR(std::string_view data);
     ~TesseractOCR() override;
     TesseractOCR(const TesseractOCR&) = delete;
     TesseractOCR& operator=(const TesseractOCR&) = delete;
 
-    // Doubled (bicubic), grey, CLAHE 2.0 on 8x8 tiles, Otsu; "--oem 3 --psm 6".
+    // Doubled (bicubic), grey, CLAHE 2.0 on 8x8 tiles, Otsu; "--oem 3 --psm 6",
+    // the binary image handed over as its negative (dark text on white).
     std::optional<std::string> read_text(const cv::Mat& crop) override;
     // Grey, "--oem 3 --psm 7": the image is one line of text.
     std::optional<std::string> read_line(const cv::Mat& line) override;
+
+    // The data the engine reads with: what was asked for, or "eng".
+    const std::string& data() const { return data_; }
 
 private:
     std::optional<std::string> _recognize(const cv::Mat& grey, int page_mode);
 
     std::unique_ptr<tesseract::TessBaseAPI> api_;
+    std::string data_;
     std::mutex mutex_;  // the engine is not thread-safe
 };

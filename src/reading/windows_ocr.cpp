@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <stdexcept>
+#include <utility>
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -9,24 +10,42 @@
 #include "base/console.h"
 #include "base/text_normalize.h"
 
-WindowsOCR::WindowsOCR(Opener open) {
+namespace {
+
+// Windows names its OCR features by language and region only: "zh-CN" for
+// the tag "zh-Hans-CN".
+std::string capability_tag(const std::string& tag) {
+    const auto first = tag.find('-');
+    const auto second = first == std::string::npos ? std::string::npos : tag.find('-', first + 1);
+    if (second == std::string::npos || second - first != 5) return tag;
+    return tag.substr(0, first) + tag.substr(second);
+}
+
+std::string install_hint(const std::string& tag) {
+    return "[INFO] Install: Windows 10 or 11 with the Windows.Media.Ocr runtime and the " + tag +
+           " optical character recognition feature (Windows capability Language.OCR~~~" + capability_tag(tag) +
+           "~0.0.1.0)";
+}
+
+}  // namespace
+
+WindowsOCR::WindowsOCR(Opener open, std::string language_tag) : language_tag_(std::move(language_tag)) {
     try {
         // Opens Windows.Media.Ocr, Windows.Globalization, Windows.Graphics.Imaging
-        // and Windows.Storage.Streams and asks for the en-US engine; throws
-        // where the runtime does not exist.
-        ocr_engine = open();
+        // and Windows.Storage.Streams and asks for the language's engine;
+        // throws where the runtime does not exist.
+        ocr_engine = open ? open() : platform::make_system_ocr(language_tag_);
         if (ocr_engine) {
             initialized = true;
-            console::line("[INFO] Windows OCR initialized (en-US)");
+            console::line("[INFO] Windows OCR initialized (" + language_tag_ + ")");
         } else {
-            console::line("[WARNING] Windows OCR could not be initialized");
+            // The recognizer's warning follows; this line says what is missing.
+            console::line(install_hint(language_tag_));
         }
     } catch (const std::exception& e) {
         ocr_engine.reset();
         console::line(std::string("[ERROR] Windows OCR not available: ") + e.what());
-        console::line(
-            "[INFO] Install: Windows 10 or 11 with the Windows.Media.Ocr runtime and the English (en-US) "
-            "optical character recognition feature (Windows capability Language.OCR~~~en-US~0.0.1.0)");
+        console::line(install_hint(language_tag_));
         initialized = false;
     }
 }
@@ -75,8 +94,9 @@ std::optional<std::string> WindowsOCR::recognize_async(const std::vector<unsigne
 }
 
 std::optional<std::string> WindowsOCR::read_text(const cv::Mat& crop) {
+    if (!initialized) return std::nullopt;
     cv::Mat enlarged, rgb;
     cv::resize(crop, enlarged, cv::Size(crop.cols * 2, crop.rows * 2), 0, 0, cv::INTER_CUBIC);
-    cv::cvtColor(enlarged, rgb, cv::COLOR_BGR2RGB);
-    return recognize(rgb);
+    cv::cvtColor(enlarged, rgb, crop.channels() == 3 ? cv::COLOR_BGR2RGB : cv::COLOR_GRAY2RGB);
+    return join_lines(ocr_engine->read_lines(encode_png(rgb)));
 }

@@ -1,6 +1,7 @@
-// Windows.Media.Ocr through the Windows Runtime, en-US. The runtime's entry
-// points are looked up at run time, so the program also starts where the
-// runtime is missing and only this engine reports itself unavailable.
+// Windows.Media.Ocr through the Windows Runtime, for one language. The
+// runtime's entry points are looked up at run time, so the program also
+// starts where the runtime is missing and only this engine reports itself
+// unavailable.
 //
 // Every runtime object lives on one thread of the multithreaded apartment
 // that this object owns; a read is handed to it and waited for, whatever
@@ -49,13 +50,15 @@ struct Runtime {
         static const Runtime runtime = [] {
             Runtime r;
             HMODULE combase = LoadLibraryW(L"combase.dll");
-            if (!combase) throw std::runtime_error("the Windows Runtime is missing (combase.dll: " +
-                                                   win32::last_error_text() + ")");
+            if (!combase)
+                throw std::runtime_error("the Windows Runtime is missing (combase.dll: " + win32::last_error_text() +
+                                         ")");
             auto find = [combase](auto& f, const char* name) {
                 f = reinterpret_cast<std::remove_reference_t<decltype(f)>>(
                     reinterpret_cast<void*>(GetProcAddress(combase, name)));
-                if (!f) throw std::runtime_error(std::string("the Windows Runtime is missing (combase.dll has no ") +
-                                                 name + ")");
+                if (!f)
+                    throw std::runtime_error(std::string("the Windows Runtime is missing (combase.dll has no ") + name +
+                                             ")");
             };
             find(r.initialize, "RoInitialize");
             find(r.uninitialize, "RoUninitialize");
@@ -129,8 +132,8 @@ private:
 template <class T>
 Ref<T> factory(const wchar_t* class_name, const GUID& iid) {
     Ref<T> out;
-    const HRESULT hr = Runtime::get().get_activation_factory(String(class_name).get(), iid,
-                                                             reinterpret_cast<void**>(out.put()));
+    const HRESULT hr =
+        Runtime::get().get_activation_factory(String(class_name).get(), iid, reinterpret_cast<void**>(out.put()));
     if (FAILED(hr)) throw std::runtime_error(failure(win32::narrow(class_name) + " is not available", hr));
     return out;
 }
@@ -285,21 +288,23 @@ private:
 
 class WindowsRuntimeOcr : public SystemOcr {
 public:
-    // Returns false when the runtime works but has no en-US engine.
-    bool open() {
+    // Returns false when the runtime works but has no engine for the language.
+    bool open(const std::string& tag) {
+        tag_ = tag;
         bool have_engine = false;
         apartment_.run([&] {
             // The four namespaces, in the order the recognizer names them.
             engines_ = factory<IOcrEngineStatics>(L"Windows.Media.Ocr.OcrEngine", iid_ocr_engine_statics);
             auto languages = factory<ILanguageFactory>(L"Windows.Globalization.Language", iid_language_factory);
-            decoders_ = factory<IBitmapDecoderStatics>(L"Windows.Graphics.Imaging.BitmapDecoder",
-                                                       iid_bitmap_decoder_statics);
+            decoders_ =
+                factory<IBitmapDecoderStatics>(L"Windows.Graphics.Imaging.BitmapDecoder", iid_bitmap_decoder_statics);
             streams_ = factory<IActivationFactory>(L"Windows.Storage.Streams.InMemoryRandomAccessStream",
                                                    iid_activation_factory);
             writers_ = factory<IDataWriterFactory>(L"Windows.Storage.Streams.DataWriter", iid_data_writer_factory);
-            Ref<ILanguage> english;
-            check(languages->CreateLanguage(String(L"en-US").get(), english.put()), "Language(\"en-US\")");
-            check(engines_->TryCreateFromLanguage(english.get(), engine_.put()), "OcrEngine.TryCreateFromLanguage");
+            Ref<ILanguage> language;
+            check(languages->CreateLanguage(String(win32::widen(tag).c_str()).get(), language.put()),
+                  ("Language(\"" + tag + "\")").c_str());
+            check(engines_->TryCreateFromLanguage(language.get(), engine_.put()), "OcrEngine.TryCreateFromLanguage");
             have_engine = static_cast<bool>(engine_);
         });
         return have_engine;
@@ -328,7 +333,7 @@ public:
 
 private:
     std::vector<std::string> recognize(const std::vector<unsigned char>& png) {
-        if (!engine_) throw std::runtime_error("no en-US OCR engine");
+        if (!engine_) throw std::runtime_error("no " + tag_ + " OCR engine");
         Ref<IInspectable> created;
         check(streams_->ActivateInstance(created.put()), "InMemoryRandomAccessStream");
         auto stream = created.as<IRandomAccessStream>(iid_random_access_stream, "IRandomAccessStream");
@@ -351,9 +356,10 @@ private:
 
         IAsyncOperation<IBitmapDecoder*>* decoding = nullptr;
         check(decoders_->CreateAsync(stream.get(), &decoding), "BitmapDecoder.CreateAsync");
-        auto decoder = adopt<IBitmapDecoder>(await(decoding, iid_completed_bitmap_decoder, "BitmapDecoder.CreateAsync"));
+        auto decoder =
+            adopt<IBitmapDecoder>(await(decoding, iid_completed_bitmap_decoder, "BitmapDecoder.CreateAsync"));
         auto frame = decoder.as<IBitmapFrameWithSoftwareBitmap>(iid_bitmap_frame_with_software_bitmap,
-                                                               "IBitmapFrameWithSoftwareBitmap");
+                                                                "IBitmapFrameWithSoftwareBitmap");
         IAsyncOperation<ISoftwareBitmap*>* picture = nullptr;
         check(frame->GetSoftwareBitmapAsync(&picture), "GetSoftwareBitmapAsync");
         auto bitmap = adopt<ISoftwareBitmap>(await(picture, iid_completed_software_bitmap, "GetSoftwareBitmapAsync"));
@@ -384,13 +390,14 @@ private:
     Ref<IActivationFactory> streams_;
     Ref<IDataWriterFactory> writers_;
     Ref<IOcrEngine> engine_;
+    std::string tag_;
 };
 
 }  // namespace
 
-std::unique_ptr<SystemOcr> make_system_ocr() {
+std::unique_ptr<SystemOcr> make_system_ocr(const std::string& language_tag) {
     auto ocr = std::make_unique<WindowsRuntimeOcr>();
-    if (!ocr->open()) return nullptr;
+    if (!ocr->open(language_tag)) return nullptr;
     return ocr;
 }
 

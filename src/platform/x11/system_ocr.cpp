@@ -5,7 +5,7 @@
 
 namespace platform {
 
-std::unique_ptr<SystemOcr> make_system_ocr() {
+std::unique_ptr<SystemOcr> make_system_ocr(const std::string&) {
     throw std::runtime_error("the Windows Runtime (Windows.Media.Ocr) does not exist on this system");
 }
 
