@@ -377,9 +377,8 @@ private:
     // English alone; with one that takes a GameLanguage (a constructor
     // ItemRecognizerV5(screen, names_item, language)), pass `language` here.
     std::unique_ptr<ItemRecognizerV5> make_recognizer(const NameCheck& check, const GameLanguage& language) {
-        (void)language;
         auto recognizer = std::make_unique<ItemRecognizerV5>(
-            screen_, [&check](const std::string& text) { return check.names_item(text); });
+            screen_, [&check](const std::string& text) { return check.names_item(text); }, language);
         if (!recognizer->use_tesseract) throw std::runtime_error("Tesseract with English data is needed");
         capture_.take();
         return recognizer;

@@ -20,6 +20,7 @@
 #include "base/text_normalize.h"
 #include "files.h"
 #include "game_screens.h"
+#include "loopback_server.h"
 #include "tooltip_render.h"
 
 namespace fs = std::filesystem;
@@ -216,9 +217,50 @@ TEST_F(ScanReadTest, UsesTheCacheFileOfTheWorkingDirectoryWhenPresent) {
     EXPECT_NE(r.out[0].find("\"item\":{"), std::string::npos) << r.out[0];
 }
 
+// A tooltip in the player's language, read with that language's data and
+// names: "item" names the item in it, beside its id.
+TEST_F(ScanReadTest, ReadsTheGamesTooltipInThePlayersLanguage) {
+    LoopbackServer server;
+    server.serve_folder(fs::path(BRIMLOOK_PRICE_FILES) / "base");
+    const fs::path dir = *dir_ / "languages";
+    fs::create_directories(dir);
+    const struct {
+        const char* code;  // the files' code
+        const char* item;  // English, as the bundled list names it
+        const char* id;
+        const char* name;  // the locale's
+    } cases[] = {
+        {"ru", "Salewa first aid kit", "544fb45d4bdc2dee738b4568", "Аптечка Salewa First Aid Kit"},
+        {"zh", "Salewa first aid kit", "544fb45d4bdc2dee738b4568", "Salewa急救包"},
+        {"ru", "RGD-5 hand grenade", "5448be9a4bdc2dfd2f8b456a", "Ручная граната РГД-5"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.code) + " " + c.item);
+        const std::string fetch = "cd " + quoted(dir.string()) + " && " +
+                                  quoted(std::string(BRIMLOOK_BUILD_DIR) + "/brimlook-scan") + " fetch --files " +
+                                  server.base_url() + " --lang " + c.code + " >/dev/null 2>&1";
+        ASSERT_EQ(std::system(fetch.c_str()), 0);
+        const auto shown = game_screens::make({"", game_screens::k1080, c.item, gamescreen::Placement::Anchored,
+                                               game_screens::Where::Placed, gamescreen::kWrapWidth, false, {}, c.code});
+        cv::imwrite((dir / "shot.png").string(), shown.image);
+        const ToolRun r = run(dir, std::string("--lang ") + c.code + " shot.png " + std::to_string(shown.pointer.x()) +
+                                       " " + std::to_string(shown.pointer.y()));
+        ASSERT_EQ(r.status, 0) << r.err;
+        ASSERT_EQ(r.out.size(), 1u) << r.err;
+        rapidjson::Document d;
+        d.Parse(r.out[0].c_str());
+        ASSERT_FALSE(d.HasParseError()) << r.out[0];
+        ASSERT_TRUE(d["item"].IsObject()) << r.out[0] << "\n" << r.err;
+        EXPECT_STREQ(d["item"]["id"].GetString(), c.id);
+        EXPECT_STREQ(d["item"]["name"].GetString(), c.name);
+        EXPECT_STREQ(d["price"]["name"].GetString(), c.name);
+    }
+}
+
 TEST_F(ScanReadTest, RejectsBadUsage) {
     for (const char* args : {"slug.png 800", "slug.png x 600", "--list", "--db missing.json slug.png 1 2",
-                             "--list nolist.txt", "--frobnicate slug.png 1 2"}) {
+                             "--list nolist.txt", "--frobnicate slug.png 1 2", "--lang xx slug.png 1 2",
+                             "--lang"}) {
         const ToolRun r = run(*dir_, args);
         EXPECT_EQ(r.status, 2) << args;
         EXPECT_TRUE(r.out.empty()) << args;

@@ -35,6 +35,8 @@ struct ScanOptions {
     // --db, or the mode's cache file in the working folder.
     std::string db_file() const;
 };
+// --lang's value: the files' code or the game's; anything else is a usage error.
+const GameLanguage& parse_language(const char* command, const std::string& text);
 ScanOptions parse_scan_options(const Args& args, const char* command, bool allow_sources, bool allow_levels = false);
 
 int scan_lookup(const Args& args);

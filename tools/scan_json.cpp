@@ -33,13 +33,17 @@ std::string json_string(std::string_view text) {
     return {buffer.GetString(), buffer.GetSize()};
 }
 
-std::string item_json(const ItemRecord& item) {
+std::string item_json(const ItemRecord& item, const PriceInfo* names) {
     if (!item || !item->IsObject()) return "null";
     rapidjson::StringBuffer buffer;
     JsonWriter w(buffer);
     w.StartObject();
     for (const char* member : {"id", "name", "shortName"}) {
         w.Key(member);
+        if (names && member != std::string_view("id")) {
+            write_text(w, member == std::string_view("name") ? names->name : names->short_name);
+            continue;
+        }
         const auto it = item->FindMember(member);
         if (it != item->MemberEnd() && it->value.IsString()) {
             write_text(w, {it->value.GetString(), it->value.GetStringLength()});

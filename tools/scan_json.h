@@ -8,8 +8,9 @@
 
 // text as a quoted JSON string.
 std::string json_string(std::string_view text);
-// {"id": ..., "name": ..., "shortName": ...} of the record, or null.
-std::string item_json(const ItemRecord& item);
+// {"id": ..., "name": ..., "shortName": ...} of the record, or null; with
+// names, the names are those (the player's language's).
+std::string item_json(const ItemRecord& item, const PriceInfo* names = nullptr);
 // {"name", "short_name", "avg_24h", "flea_price", "trader_prices": [{"trader", "price"}]};
 // null prices are written as null.
 std::string price_json(const PriceInfo& info);

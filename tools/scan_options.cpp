@@ -24,6 +24,17 @@ int level(const std::string& text, const char* command, const std::string& optio
 
 }  // namespace
 
+const GameLanguage& parse_language(const char* command, const std::string& text) {
+    if (const GameLanguage* language = find_game_language(text)) return *language;
+    std::string codes;
+    for (const auto& language : game_languages()) {
+        if (language.near_only) continue;
+        if (!codes.empty()) codes += ' ';
+        codes += language.files_code;
+    }
+    throw UsageError(std::string(command) + ": unknown language '" + text + "' (" + codes + ")");
+}
+
 ScanOptions parse_scan_options(const Args& args, const char* command, bool allow_sources, bool allow_levels) {
     ScanOptions o;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -40,17 +51,7 @@ ScanOptions parse_scan_options(const Args& args, const char* command, bool allow
             if (!mode) throw UsageError(std::string(command) + ": unknown mode '" + text + "' (regular or pve)");
             o.mode = *mode;
         } else if (a == "--lang") {
-            const std::string text = value();
-            o.language = find_game_language(text);
-            if (!o.language) {
-                std::string codes;
-                for (const auto& language : game_languages()) {
-                    if (language.near_only) continue;
-                    if (!codes.empty()) codes += ' ';
-                    codes += language.files_code;
-                }
-                throw UsageError(std::string(command) + ": unknown language '" + text + "' (" + codes + ")");
-            }
+            o.language = &parse_language(command, value());
         } else if (allow_sources && a == "--files") {
             o.files = value();
         } else if (allow_sources && a == "--api") {

@@ -85,6 +85,7 @@ void json_line(const std::string& text) {
 int scan_read(const Args& args) {
     std::optional<std::string> db_path;
     std::optional<std::string> list_path;
+    const GameLanguage* language = &english_language();
     std::vector<std::string> positional;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -94,6 +95,8 @@ int scan_read(const Args& args) {
         };
         if (a == "--db")
             db_path = value();
+        else if (a == "--lang")
+            language = &parse_language("read", value());
         else if (a == "--list")
             list_path = value();
         else if (a.size() > 2 && a.rfind("--", 0) == 0)
@@ -115,7 +118,7 @@ int scan_read(const Args& args) {
     const std::string path = db_path.value_or(std::string(config::PRICE_DATABASE_FILE));
     if (db_path || std::filesystem::exists(path)) {
         try {
-            db = LocalPriceDB::load_read_only(path);
+            db = LocalPriceDB::load_read_only(path, *language);
         } catch (const std::exception& e) {
             throw UsageError(path + ": " + e.what());
         }
@@ -141,7 +144,7 @@ int scan_read(const Args& args) {
             // Engine set-up once; the construction detects the first image's size.
             std::function<bool(const std::string&)> names_item;
             if (db) names_item = [&db](const std::string& text) { return db->names_item(text); };
-            recognizer = std::make_unique<ItemRecognizerV5>(*screen, std::move(names_item));
+            recognizer = std::make_unique<ItemRecognizerV5>(*screen, std::move(names_item), *language);
         } else {
             recognizer->detect_screen_resolution();
         }
@@ -152,6 +155,8 @@ int scan_read(const Args& args) {
 
         ItemRecord item;
         if (name && db) item = db->search_item(*name);
+        std::optional<PriceInfo> info;
+        if (item) info = db->get_price_info(item);
         char ms_text[32];
         std::snprintf(ms_text, sizeof ms_text, "%.1f", ms);
         // Which of the reader's steps found the name, so that a screenshot
@@ -159,8 +164,9 @@ int scan_read(const Args& args) {
         const std::string step = recognizer->last_step();
         json_line("{\"image\":" + json_string(read.image) + ",\"x\":" + std::to_string(read.x) +
                   ",\"y\":" + std::to_string(read.y) + ",\"name\":" + (name ? json_string(*name) : "null") +
-                  ",\"step\":" + (step.empty() ? "null" : json_string(step)) + ",\"item\":" + item_json(item) +
-                  ",\"price\":" + (item ? price_json(db->get_price_info(item)) : "null") + ",\"ms\":" + ms_text + "}");
+                  ",\"step\":" + (step.empty() ? "null" : json_string(step)) + ",\"item\":" +
+                  item_json(item, info && language != &english_language() ? &*info : nullptr) +
+                  ",\"price\":" + (info ? price_json(*info) : "null") + ",\"ms\":" + ms_text + "}");
     }
     return unreadable ? 2 : 0;
 }

@@ -31,11 +31,11 @@ int main(int argc, char** argv) {
     };
     parts.make_recognizer = [](PriceLookup& price_db) {
         return std::make_unique<ItemRecognizerV5>(
-            *screen, [&price_db](const std::string& text) { return price_db.names_item(text); });
+            *screen, [&price_db](const std::string& text) { return price_db.names_item(text); }, price_db.language());
     };
-    // TODO(reading): once the reader takes a language, make it with price_db.language() above and hand
-    // it each change here (ItemRecognizerV5::set_language); until then it reads English.
-    parts.set_recognizer_language = [](Recognizer&, const GameLanguage&) {};
+    parts.set_recognizer_language = [](Recognizer& recognizer, const GameLanguage& language) {
+        static_cast<ItemRecognizerV5&>(recognizer).set_language(language);
+    };
     parts.make_tooltip = [](QWidget* master) { return std::make_unique<PriceTooltip>(master); };
     parts.make_update_checker = [](ControlWindow* gui) { return std::make_unique<UpdateChecker>(gui); };
     return run_brimlook([] { return std::make_unique<ScannerGUI>(); }, std::move(parts));
