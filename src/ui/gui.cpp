@@ -32,6 +32,7 @@
 #include <QWidget>
 
 #include "base/config.h"
+#include "ui/about.h"
 
 namespace {
 
@@ -493,6 +494,23 @@ void ScannerGUI::build_layout() {
 
     main->addStretch(1);
 
+    // About / Licences: a quiet link above the footer.
+    about_button_ = new QPushButton("About / Licences");
+    about_button_->setObjectName("about_button");
+    about_button_->setFont(segoe(8));
+    about_button_->setCursor(Qt::PointingHandCursor);
+    about_button_->setFlat(true);
+    about_button_->setStyleSheet(QString("QPushButton { color: %1; background: transparent; border: none; }"
+                                         "QPushButton:hover, QPushButton:focus { color: %2; }")
+                                     .arg(text_secondary, text_primary));
+    QObject::connect(about_button_, &QPushButton::clicked, ui_, [this] { open_about(); });
+    auto* about_row = new QHBoxLayout;
+    about_row->setContentsMargins(0, 0, 0, 0);
+    about_row->addStretch(1);
+    about_row->addWidget(about_button_);
+    about_row->addStretch(1);
+    main->addLayout(about_row);
+
     // Footer at the bottom edge.
     QLabel* footer = make_label("Passive Price Scanner - Safe to use", segoe(8), idle_grey, Qt::AlignHCenter);
     add_padded(main, footer, 0, 10, 10);
@@ -551,6 +569,13 @@ void ScannerGUI::open_settings() {
     }
     own_choices_ = chosen;
     _show_game_mode(chosen.game_mode);
+}
+
+void ScannerGUI::open_about() {
+    if (!root_) return;
+    QPointer<QDialog> dialog = make_about_dialog(root_);
+    int result = 0;
+    if (exec_dialog(dialog, result)) delete dialog;
 }
 
 void ScannerGUI::_show_game_mode(GameMode mode) {
