@@ -8,6 +8,10 @@ function(_brimlook_header_version var header)
   string(MAKE_C_IDENTIFIER "BRIMLOOK_HEADER_${header}" cache)
   find_file(${cache} ${header} PATH_SUFFIXES opencv4 x86_64-linux-gnu libpng16
     HINTS ${_brimlook_header_hints})
+  if(NOT ${cache})
+    # Host headers staged outside the cross build's roots (RapidJSON).
+    find_file(${cache} ${header} HINTS ${_brimlook_header_hints} NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+  endif()
   set(parts "")
   if(${cache})
     # Not the lines a backslash continues: in a CMake list it would join them.
