@@ -46,23 +46,39 @@ std::string packaged_data_path() {
 
 }  // namespace
 
-TesseractOCR::TesseractOCR() {
-    const std::string data_path = packaged_data_path();
-    if (!data_path.empty()) console::line("[INFO] Tesseract found: " + data_path);
-    limit_ocr_threads();
-    auto api = std::make_unique<tesseract::TessBaseAPI>();
-    if (api->Init(data_path.empty() ? nullptr : data_path.c_str(), "eng", tesseract::OEM_DEFAULT) != 0)
-        throw std::runtime_error("cannot load the English data (eng.traineddata) from " +
-                                 (data_path.empty() ? std::string("the system's data location") : data_path));
-    const char* version = tesseract::TessBaseAPI::Version();
-    if (!version || !*version) throw std::runtime_error("the engine reports no version");
-    api->SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
-    api_ = std::move(api);
+TesseractOCR::Loaded TesseractOCR::load() {
+    Loaded loaded;
+    loaded.data_path = packaged_data_path();
+    try {
+        limit_ocr_threads();
+        std::shared_ptr<tesseract::TessBaseAPI> api(new tesseract::TessBaseAPI, [](tesseract::TessBaseAPI* a) {
+            a->End();
+            delete a;
+        });
+        const std::string& path = loaded.data_path;
+        if (api->Init(path.empty() ? nullptr : path.c_str(), "eng", tesseract::OEM_DEFAULT) != 0)
+            throw std::runtime_error("cannot load the English data (eng.traineddata) from " +
+                                     (path.empty() ? std::string("the system's data location") : path));
+        const char* version = tesseract::TessBaseAPI::Version();
+        if (!version || !*version) throw std::runtime_error("the engine reports no version");
+        api->SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
+        loaded.api = std::move(api);
+    } catch (const std::exception& e) {
+        loaded.error = e.what();
+    }
+    return loaded;
 }
 
-TesseractOCR::~TesseractOCR() {
-    if (api_) api_->End();
+TesseractOCR::TesseractOCR() : TesseractOCR(load()) {}
+
+TesseractOCR::TesseractOCR(Loaded loaded) {
+    if (!loaded.data_path.empty()) console::line("[INFO] Tesseract found: " + loaded.data_path);
+    if (!loaded.api) throw std::runtime_error(loaded.error.empty() ? "the engine was not set up" : loaded.error);
+    limit_ocr_threads();
+    api_ = std::move(loaded.api);
 }
+
+TesseractOCR::~TesseractOCR() = default;
 
 std::optional<std::string> TesseractOCR::read_text(const cv::Mat& crop) {
     cv::Mat enlarged, grey, even, binary;

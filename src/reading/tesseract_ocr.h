@@ -19,6 +19,17 @@ public:
     // ("[INFO] Tesseract found: {path}"), else the system's data. Throws
     // std::runtime_error with the reason when the engine cannot be set up.
     TesseractOCR();
+    // The engine set up from its data without a word on the console, so it
+    // can load on another thread while the program starts; the constructor
+    // that takes it says where the data was found, and throws the reason
+    // when the load failed.
+    struct Loaded {
+        std::string data_path;
+        std::shared_ptr<tesseract::TessBaseAPI> api;
+        std::string error;
+    };
+    static Loaded load();
+    explicit TesseractOCR(Loaded loaded);
     ~TesseractOCR() override;
     TesseractOCR(const TesseractOCR&) = delete;
     TesseractOCR& operator=(const TesseractOCR&) = delete;
@@ -31,6 +42,6 @@ public:
 private:
     std::optional<std::string> _recognize(const cv::Mat& grey, int page_mode);
 
-    std::unique_ptr<tesseract::TessBaseAPI> api_;
+    std::shared_ptr<tesseract::TessBaseAPI> api_;
     std::mutex mutex_;  // the engine is not thread-safe
 };
