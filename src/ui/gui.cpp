@@ -33,12 +33,13 @@
 
 #include "base/config.h"
 #include "ui/about.h"
+#include "ui/fonts.h"
 
 namespace {
 
 QFont segoe(int points, bool bold = false) {
     QFont font;
-    font.setFamilies({"Segoe UI", "Liberation Sans", "DejaVu Sans"});
+    font.setFamilies(installed_families({"Segoe UI", "Liberation Sans", "DejaVu Sans"}));
     font.setStyleHint(QFont::SansSerif);
     font.setPointSize(points);
     font.setBold(bold);
@@ -47,7 +48,7 @@ QFont segoe(int points, bool bold = false) {
 
 QFont consolas(int points, bool bold = false) {
     QFont font;
-    font.setFamilies({"Consolas", "DejaVu Sans Mono", "Liberation Mono"});
+    font.setFamilies(installed_families({"Consolas", "DejaVu Sans Mono", "Liberation Mono"}));
     font.setStyleHint(QFont::Monospace);
     font.setFixedPitch(true);
     font.setPointSize(points);
