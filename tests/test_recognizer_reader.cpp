@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -19,6 +20,7 @@
 #include "console_lines.h"
 #include "platform/image/image_screen.h"
 #include "reading/image_recognition_v5_ocr.h"
+#include "reading/tesseract_ocr.h"
 #include "tooltip_render.h"
 
 namespace fs = std::filesystem;
@@ -326,6 +328,57 @@ TEST_F(ReaderTest, UsesEnglishDataFromATesseractFolderBesideTheProgram) {
         << packaged_out;
     EXPECT_FALSE(damaged_ok);
     EXPECT_NE(damaged_out.find("[WARNING] Tesseract OCR not available: "), std::string::npos) << damaged_out;
+}
+
+TEST_F(ReaderTest, AnEngineLoadedOnAnotherThreadSpeaksWhenTheRecognizerTakesIt) {
+    const fs::path folder = fs::read_symlink("/proc/self/exe").parent_path() / "tesseract";
+    ASSERT_FALSE(fs::exists(folder)) << folder;
+    fs::create_directories(folder);
+    fs::create_symlink("/usr/share/tesseract-ocr/5/tessdata/eng.traineddata", folder / "eng.traineddata");
+    const auto taking = [](TesseractOCR::Loaded& loaded) {
+        OcrEngines engines;
+        engines.tesseract = [&loaded]() -> std::unique_ptr<OcrEngine> {
+            return std::make_unique<TesseractOCR>(std::move(loaded));
+        };
+        return engines;
+    };
+
+    testing::internal::CaptureStdout();
+    TesseractOCR::Loaded loaded = std::async(std::launch::async, [] { return TesseractOCR::load(); }).get();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_TRUE(loaded.api);
+    testing::internal::CaptureStdout();
+    std::string out, damaged_out;
+    {
+        ItemRecognizerV5 reader(
+            *screen_, [](const std::string& text) { return known_->count(text) > 0; }, taking(loaded));
+        out = testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(reader.use_tesseract);
+        screen_->set_image(tooltip_render::screen_with_tooltip("Graphics card", 700, 500));
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(reader.recognize_item_at_position(700, 500), "Graphics card");
+        testing::internal::GetCapturedStdout();
+    }
+    // A load that failed says so, with its reason, when it is taken.
+    fs::remove(folder / "eng.traineddata");
+    std::ofstream(folder / "eng.traineddata") << "not a model";
+    TesseractOCR::Loaded damaged = TesseractOCR::load();
+    testing::internal::CaptureStdout();
+    {
+        ItemRecognizerV5 blind(*screen_, {}, taking(damaged));
+        EXPECT_FALSE(blind.ocr_available);
+    }
+    damaged_out = testing::internal::GetCapturedStdout();
+    fs::remove_all(folder);
+
+    EXPECT_NE(out.find("[INFO] Tesseract found: " + folder.string() + "\n[INFO] Tesseract OCR is being used"),
+              std::string::npos)
+        << out;
+    EXPECT_FALSE(damaged.api);
+    EXPECT_NE(damaged_out.find("[INFO] Tesseract found: " + folder.string() +
+                               "\n[WARNING] Tesseract OCR not available: cannot load the English data"),
+              std::string::npos)
+        << damaged_out;
 }
 
 }  // namespace

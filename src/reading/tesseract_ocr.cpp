@@ -59,57 +59,77 @@ std::vector<std::string> data_names(std::string_view data) {
 
 }  // namespace
 
-TesseractOCR::TesseractOCR() : TesseractOCR("eng") {}
-
-TesseractOCR::TesseractOCR(std::string_view data) {
-    const std::string data_path = packaged_data_path();
-    if (!data_path.empty()) console::line("[INFO] Tesseract found: " + data_path);
-    limit_ocr_threads();
-    auto api = std::make_unique<tesseract::TessBaseAPI>();
-    const char* path = data_path.empty() ? nullptr : data_path.c_str();
-    if (api->Init(path, "eng", tesseract::OEM_DEFAULT) != 0)
-        throw std::runtime_error("cannot load the English data (eng.traineddata) from " +
-                                 (data_path.empty() ? std::string("the system's data location") : data_path));
-    data_ = "eng";
-    const std::vector<std::string> names = data_names(data);
-    if (!names.empty() && data != "eng") {
-        // English is there: its folder is where the others must be. Asking
-        // the engine for missing data would fill standard error with its
-        // own complaints and still give a half-loaded engine.
-        const fs::path folder = utf8_path(api->GetDatapath());
-        std::string missing, packages;
-        for (const std::string& name : names) {
-            std::error_code error;
-            if (fs::is_regular_file(folder / (name + ".traineddata"), error)) continue;
-            if (!missing.empty()) missing += ", ";
-            missing += name;
-            if (!packages.empty()) packages += ' ';
-            packages += tesseract_package(name);
+TesseractOCR::Loaded TesseractOCR::load(std::string_view data) {
+    Loaded loaded;
+    loaded.data_path = packaged_data_path();
+    try {
+        limit_ocr_threads();
+        std::shared_ptr<tesseract::TessBaseAPI> api(new tesseract::TessBaseAPI, [](tesseract::TessBaseAPI* a) {
+            a->End();
+            delete a;
+        });
+        const std::string& data_path = loaded.data_path;
+        const char* path = data_path.empty() ? nullptr : data_path.c_str();
+        if (api->Init(path, "eng", tesseract::OEM_DEFAULT) != 0)
+            throw std::runtime_error("cannot load the English data (eng.traineddata) from " +
+                                     (data_path.empty() ? std::string("the system's data location") : data_path));
+        loaded.data = "eng";
+        const std::vector<std::string> names = data_names(data);
+        if (!names.empty() && data != "eng") {
+            // English is there: its folder is where the others must be. Asking
+            // the engine for missing data would fill standard error with its
+            // own complaints and still give a half-loaded engine.
+            const fs::path folder = utf8_path(api->GetDatapath());
+            std::string missing, packages;
+            for (const std::string& name : names) {
+                std::error_code error;
+                if (fs::is_regular_file(folder / (name + ".traineddata"), error)) continue;
+                if (!missing.empty()) missing += ", ";
+                missing += name;
+                if (!packages.empty()) packages += ' ';
+                packages += tesseract_package(name);
+            }
+            if (!missing.empty()) {
+                loaded.warnings.push_back("[WARNING] Tesseract has no " + missing + " data: install " + packages +
+                                          "; reading English");
+            } else if (api->Init(path, std::string(data).c_str(), tesseract::OEM_DEFAULT) == 0) {
+                loaded.data = std::string(data);
+            } else {
+                loaded.warnings.push_back("[WARNING] Tesseract cannot load its " + std::string(data) +
+                                          " data; reading English");
+                if (api->Init(path, "eng", tesseract::OEM_DEFAULT) != 0)
+                    throw std::runtime_error("cannot load the English data (eng.traineddata)");
+            }
         }
-        if (!missing.empty()) {
-            console::line("[WARNING] Tesseract has no " + missing + " data: install " + packages + "; reading English");
-        } else if (api->Init(path, std::string(data).c_str(), tesseract::OEM_DEFAULT) == 0) {
-            data_ = std::string(data);
-        } else {
-            console::line("[WARNING] Tesseract cannot load its " + std::string(data) + " data; reading English");
-            if (api->Init(path, "eng", tesseract::OEM_DEFAULT) != 0)
-                throw std::runtime_error("cannot load the English data (eng.traineddata)");
-        }
+        const char* version = tesseract::TessBaseAPI::Version();
+        if (!version || !*version) throw std::runtime_error("the engine reports no version");
+        api->SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
+        // Tesseract reads dark text on a light ground. Given the light text of
+        // the binarised box it reads a line, finds little and reads the line's
+        // negative again, for each language it has. Handed the negative at once,
+        // one reading does: half the time, the same text.
+        api->SetVariable("tessedit_do_invert", "0");
+        loaded.api = std::move(api);
+    } catch (const std::exception& e) {
+        loaded.error = e.what();
     }
-    const char* version = tesseract::TessBaseAPI::Version();
-    if (!version || !*version) throw std::runtime_error("the engine reports no version");
-    api->SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
-    // Tesseract reads dark text on a light ground. Given the light text of
-    // the binarised box it reads a line, finds little and reads the line's
-    // negative again, for each language it has. Handed the negative at once,
-    // one reading does: half the time, the same text.
-    api->SetVariable("tessedit_do_invert", "0");
-    api_ = std::move(api);
+    return loaded;
 }
 
-TesseractOCR::~TesseractOCR() {
-    if (api_) api_->End();
+TesseractOCR::TesseractOCR() : TesseractOCR(load("eng")) {}
+
+TesseractOCR::TesseractOCR(std::string_view data) : TesseractOCR(load(data)) {}
+
+TesseractOCR::TesseractOCR(Loaded loaded) {
+    if (!loaded.data_path.empty()) console::line("[INFO] Tesseract found: " + loaded.data_path);
+    if (!loaded.api) throw std::runtime_error(loaded.error.empty() ? "the engine was not set up" : loaded.error);
+    for (const std::string& warning : loaded.warnings) console::line(warning);
+    limit_ocr_threads();
+    api_ = std::move(loaded.api);
+    data_ = std::move(loaded.data);
 }
+
+TesseractOCR::~TesseractOCR() = default;
 
 std::optional<std::string> TesseractOCR::read_text(const cv::Mat& crop) {
     cv::Mat enlarged, grey, even, binary;

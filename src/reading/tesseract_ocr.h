@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "reading/ocr_engine.h"
 
@@ -25,6 +26,19 @@ public:
     // one of them is not installed: "[WARNING] Tesseract has no {name} data:
     // install {Debian package}; reading English", and English.
     explicit TesseractOCR(std::string_view data);
+    // The engine set up from its data without a word on the console, so it
+    // can load on another thread while the program starts; the constructor
+    // that takes it prints where the data was found and what was missing,
+    // and throws the reason when the load failed.
+    struct Loaded {
+        std::string data_path;
+        std::shared_ptr<tesseract::TessBaseAPI> api;
+        std::string data;  // what the engine reads with
+        std::vector<std::string> warnings;
+        std::string error;
+    };
+    static Loaded load(std::string_view data = "eng");
+    explicit TesseractOCR(Loaded loaded);
     ~TesseractOCR() override;
     TesseractOCR(const TesseractOCR&) = delete;
     TesseractOCR& operator=(const TesseractOCR&) = delete;
@@ -41,7 +55,7 @@ public:
 private:
     std::optional<std::string> _recognize(const cv::Mat& grey, int page_mode);
 
-    std::unique_ptr<tesseract::TessBaseAPI> api_;
+    std::shared_ptr<tesseract::TessBaseAPI> api_;
     std::string data_;
     std::mutex mutex_;  // the engine is not thread-safe
 };

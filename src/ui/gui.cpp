@@ -33,12 +33,14 @@
 
 #include "base/config.h"
 #include "base/game_language.h"
+#include "ui/about.h"
+#include "ui/fonts.h"
 
 namespace {
 
 QFont segoe(int points, bool bold = false) {
     QFont font;
-    font.setFamilies({"Segoe UI", "Liberation Sans", "DejaVu Sans"});
+    font.setFamilies(installed_families({"Segoe UI", "Liberation Sans", "DejaVu Sans"}));
     font.setStyleHint(QFont::SansSerif);
     font.setPointSize(points);
     font.setBold(bold);
@@ -47,7 +49,7 @@ QFont segoe(int points, bool bold = false) {
 
 QFont consolas(int points, bool bold = false) {
     QFont font;
-    font.setFamilies({"Consolas", "DejaVu Sans Mono", "Liberation Mono"});
+    font.setFamilies(installed_families({"Consolas", "DejaVu Sans Mono", "Liberation Mono"}));
     font.setStyleHint(QFont::Monospace);
     font.setFixedPitch(true);
     font.setPointSize(points);
@@ -508,6 +510,23 @@ void ScannerGUI::build_layout() {
 
     main->addStretch(1);
 
+    // About / Licences: a quiet link above the footer.
+    about_button_ = new QPushButton("About / Licences");
+    about_button_->setObjectName("about_button");
+    about_button_->setFont(segoe(8));
+    about_button_->setCursor(Qt::PointingHandCursor);
+    about_button_->setFlat(true);
+    about_button_->setStyleSheet(QString("QPushButton { color: %1; background: transparent; border: none; }"
+                                         "QPushButton:hover, QPushButton:focus { color: %2; }")
+                                     .arg(text_secondary, text_primary));
+    QObject::connect(about_button_, &QPushButton::clicked, ui_, [this] { open_about(); });
+    auto* about_row = new QHBoxLayout;
+    about_row->setContentsMargins(0, 0, 0, 0);
+    about_row->addStretch(1);
+    about_row->addWidget(about_button_);
+    about_row->addStretch(1);
+    main->addLayout(about_row);
+
     // Footer at the bottom edge.
     QLabel* footer = make_label("Passive Price Scanner - Safe to use", segoe(8), idle_grey, Qt::AlignHCenter);
     add_padded(main, footer, 0, 10, 10);
@@ -566,6 +585,13 @@ void ScannerGUI::open_settings() {
     }
     own_choices_ = chosen;
     _show_game_mode(chosen.game_mode);
+}
+
+void ScannerGUI::open_about() {
+    if (!root_) return;
+    QPointer<QDialog> dialog = make_about_dialog(root_);
+    int result = 0;
+    if (exec_dialog(dialog, result)) delete dialog;
 }
 
 void ScannerGUI::_show_game_mode(GameMode mode) {

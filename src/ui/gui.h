@@ -47,6 +47,9 @@ public:
     // controller's choices; OK hands them all to it, Cancel nothing. Without
     // a controller the window keeps them itself.
     void open_settings();
+    // The About / Licences entry's action (UI thread): the libraries, their
+    // versions and licences (ui/about.h).
+    void open_about();
 
     // For inspection on the UI thread.
     bool is_running() const { return is_running_; }
@@ -59,6 +62,7 @@ public:
     QPushButton* toggle_button() const { return toggle_button_; }
     QComboBox* mode_choice() const { return mode_choice_; }
     QPushButton* settings_button() const { return settings_button_; }
+    QPushButton* about_button() const { return about_button_; }
     GameMode shown_game_mode() const { return game_mode_; }
     QColor status_color() const;
 
@@ -102,4 +106,5 @@ private:
     QPushButton* toggle_button_ = nullptr;
     QComboBox* mode_choice_ = nullptr;
     QPushButton* settings_button_ = nullptr;
+    QPushButton* about_button_ = nullptr;
 };

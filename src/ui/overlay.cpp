@@ -24,6 +24,7 @@
 
 #include "base/config.h"
 #include "base/game_mode.h"
+#include "ui/fonts.h"
 
 // The labels and separators of the tooltip being filled, kept from one item
 // to the next: making them anew for every item cost about a third of a show.
@@ -68,7 +69,7 @@ protected:
 
 QFont arial(int points, bool bold) {
     QFont font;
-    font.setFamilies({"Arial", "Liberation Sans", "DejaVu Sans"});
+    font.setFamilies(installed_families({"Arial", "Liberation Sans", "DejaVu Sans"}));
     font.setStyleHint(QFont::SansSerif);
     font.setPointSize(points);
     font.setBold(bold);
