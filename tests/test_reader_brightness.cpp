@@ -2,7 +2,6 @@
 // 1.6, brightness -25 to +25 on the whole screen): the real recognizer with
 // real Tesseract and the real store's check. Each row gives the item's own
 // price or none; never another item's.
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -10,11 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "files.h"
 #include "game_screens.h"
-#include "platform/image/image_screen.h"
-#include "prices/local_price_db.h"
-#include "reading/image_recognition_v5_ocr.h"
+#include "screen_reader.h"
 
 namespace {
 
@@ -29,54 +25,7 @@ using gamescreen::Placement;
 constexpr auto A = Placement::Anchored;
 constexpr auto C = Placement::Centred;
 
-class ReaderOnBrightScreens : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        game_screens::items();
-        store_ = LocalPriceDB::unloaded("http://127.0.0.1:9/graphql", "/nonexistent/brimlook-price.json").release();
-        store_->apply_api_answer(read_file(std::string(BRIMLOOK_TEST_DATA) + "/api-answer.json"));
-        screen_ = new platform::ImageScreen(cv::Mat(1080, 1920, CV_8UC3, cv::Scalar(20, 20, 20)));
-        testing::internal::CaptureStdout();
-        recognizer_ = new ItemRecognizerV5(*screen_, [](const std::string& t) { return store_->names_item(t); });
-        testing::internal::GetCapturedStdout();
-    }
-    static void TearDownTestSuite() {
-        delete recognizer_;
-        delete screen_;
-        delete store_;
-    }
-
-    struct Read {
-        std::optional<std::string> name;  // the store's item for the reading
-        std::string step, log;
-        double ms = 0;
-    };
-    static Read read(const Case& c) {
-        const auto shown = game_screens::make(c);
-        screen_->set_image(shown.image);
-        testing::internal::CaptureStdout();
-        recognizer_->detect_screen_resolution();
-        const auto start = std::chrono::steady_clock::now();
-        const auto text = recognizer_->recognize_item_at_position(shown.pointer.x(), shown.pointer.y());
-        Read r;
-        r.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        r.log = testing::internal::GetCapturedStdout();
-        r.step = recognizer_->last_step();
-        if (text) {
-            const ItemRecord found = store_->search_item(*text);
-            if (found && found->IsObject() && found->HasMember("name") && (*found)["name"].IsString())
-                r.name = (*found)["name"].GetString();
-        }
-        return r;
-    }
-
-    static LocalPriceDB* store_;
-    static platform::ImageScreen* screen_;
-    static ItemRecognizerV5* recognizer_;
-};
-LocalPriceDB* ReaderOnBrightScreens::store_ = nullptr;
-platform::ImageScreen* ReaderOnBrightScreens::screen_ = nullptr;
-ItemRecognizerV5* ReaderOnBrightScreens::recognizer_ = nullptr;
+class ReaderOnBrightScreens : public ReaderOnScreens {};
 
 std::string look_name(const Look& look) {
     char text[48];
@@ -108,7 +57,7 @@ TEST_F(ReaderOnBrightScreens, EachLookGivesTheItemsPriceOrNone) {
             c.look = look;
             const std::string label = look_name(look) + ", " + c.label;
             SCOPED_TRACE(label);
-            const Read r = read(c);
+            const Read r = read(game_screens::make(c));
             const bool shown = c.where != Where::Nowhere;
             if (shown) {
                 ++wanted;

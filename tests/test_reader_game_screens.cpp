@@ -14,11 +14,8 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include "console_lines.h"
-#include "files.h"
 #include "game_screens.h"
-#include "platform/image/image_screen.h"
-#include "prices/local_price_db.h"
-#include "reading/image_recognition_v5_ocr.h"
+#include "screen_reader.h"
 
 namespace {
 
@@ -114,30 +111,7 @@ void save(const std::string& dir, const Case& c, const game_screens::Screen& sho
     cv::imwrite(dir + "/" + file + ".png", shown.image(cv::Rect(r.x(), r.y(), r.width(), r.height())));
 }
 
-class ReaderOnGameScreens : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        game_screens::items();
-        store_ = LocalPriceDB::unloaded("http://127.0.0.1:9/graphql", "/nonexistent/brimlook-price.json").release();
-        store_->apply_api_answer(read_file(std::string(BRIMLOOK_TEST_DATA) + "/api-answer.json"));
-        screen_ = new platform::ImageScreen(cv::Mat(1080, 1920, CV_8UC3, cv::Scalar(20, 20, 20)));
-        testing::internal::CaptureStdout();
-        recognizer_ = new ItemRecognizerV5(*screen_, [](const std::string& t) { return store_->names_item(t); });
-        testing::internal::GetCapturedStdout();
-    }
-    static void TearDownTestSuite() {
-        delete recognizer_;
-        delete screen_;
-        delete store_;
-    }
-
-    static LocalPriceDB* store_;
-    static platform::ImageScreen* screen_;
-    static ItemRecognizerV5* recognizer_;
-};
-LocalPriceDB* ReaderOnGameScreens::store_ = nullptr;
-platform::ImageScreen* ReaderOnGameScreens::screen_ = nullptr;
-ItemRecognizerV5* ReaderOnGameScreens::recognizer_ = nullptr;
+class ReaderOnGameScreens : public ReaderOnScreens {};
 
 TEST_F(ReaderOnGameScreens, EveryEdgeCaseGivesTheItemsPriceOrNone) {
     ASSERT_TRUE(gamescreen::game_font_installed()) << "font package missing: scripts/setup installs it";
@@ -148,19 +122,12 @@ TEST_F(ReaderOnGameScreens, EveryEdgeCaseGivesTheItemsPriceOrNone) {
         if (shown.tooltip) {
             ASSERT_EQ(shown.tooltip->lines.size(), row.screen.wrap_width < gamescreen::kWrapWidth ? 2u : 1u);
         }
-        screen_->set_image(shown.image);
         if (const char* dir = std::getenv("BRIMLOOK_SAVE_SCREENS")) save(dir, row.screen, shown);
-        testing::internal::CaptureStdout();
-        recognizer_->detect_screen_resolution();
-        const auto read = recognizer_->recognize_item_at_position(shown.pointer.x(), shown.pointer.y());
-        const std::string log = testing::internal::GetCapturedStdout();
-
+        const Read r = read(shown);
+        const std::optional<std::string>& read = r.text;
+        const std::string& log = r.log;
         Outcome got = Outcome::Nothing;
-        if (read) {
-            const ItemRecord found = store_->search_item(*read);
-            if (found && found->IsObject() && found->HasMember("name") && (*found)["name"].IsString())
-                got = row.screen.name == (*found)["name"].GetString() ? Outcome::Right : Outcome::WrongItem;
-        }
+        if (r.name) got = row.screen.name == *r.name ? Outcome::Right : Outcome::WrongItem;
         char line[320];
         std::snprintf(line, sizeof line, "%-31s %-11s %-11s %-20s %s\n", row.screen.label.c_str(), to_string(row.want),
                       to_string(got), recognizer_->last_step().c_str(), read ? ("'" + *read + "'").c_str() : "-");

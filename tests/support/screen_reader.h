@@ -1,0 +1,62 @@
+#pragma once
+// The real recognizer, with real Tesseract and the real store's name check,
+// reading game screens: one per test suite, shared by its tests.
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <opencv2/core.hpp>
+
+#include "files.h"
+#include "game_screens.h"
+#include "platform/image/image_screen.h"
+#include "prices/local_price_db.h"
+#include "reading/image_recognition_v5_ocr.h"
+
+class ReaderOnScreens : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        game_screens::items();
+        store_ = LocalPriceDB::unloaded("http://127.0.0.1:9/graphql", "/nonexistent/brimlook-price.json").release();
+        store_->apply_api_answer(read_file(std::string(BRIMLOOK_TEST_DATA) + "/api-answer.json"));
+        screen_ = new platform::ImageScreen(cv::Mat(1080, 1920, CV_8UC3, cv::Scalar(20, 20, 20)));
+        testing::internal::CaptureStdout();
+        recognizer_ = new ItemRecognizerV5(*screen_, [](const std::string& t) { return store_->names_item(t); });
+        testing::internal::GetCapturedStdout();
+    }
+    static void TearDownTestSuite() {
+        delete recognizer_;
+        delete screen_;
+        delete store_;
+    }
+
+    struct Read {
+        std::optional<std::string> text;  // what the reader gave
+        std::optional<std::string> name;  // the store's item for it
+        std::string step, log;
+        double ms = 0;
+    };
+    // The screen read at its pointer, with the reader's lines.
+    static Read read(const game_screens::Screen& shown) {
+        screen_->set_image(shown.image);
+        testing::internal::CaptureStdout();
+        recognizer_->detect_screen_resolution();
+        const auto start = std::chrono::steady_clock::now();
+        Read r;
+        r.text = recognizer_->recognize_item_at_position(shown.pointer.x(), shown.pointer.y());
+        r.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        r.log = testing::internal::GetCapturedStdout();
+        r.step = recognizer_->last_step();
+        if (r.text) {
+            const ItemRecord found = store_->search_item(*r.text);
+            if (found && found->IsObject() && found->HasMember("name") && (*found)["name"].IsString())
+                r.name = (*found)["name"].GetString();
+        }
+        return r;
+    }
+
+    inline static LocalPriceDB* store_ = nullptr;
+    inline static platform::ImageScreen* screen_ = nullptr;
+    inline static ItemRecognizerV5* recognizer_ = nullptr;
+};
