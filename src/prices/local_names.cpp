@@ -73,6 +73,9 @@ std::shared_ptr<LocalNames> local_names_from_file(std::string& body, std::string
     names->by_id.reserve(1 << 13);
     NamesHandler handler(*names);
     rapidjson::Reader reader;
+    // This parse shares its reader's code with the cache file's, which skips
+    // text 16 bytes at a time: without padding it read past a short body's end.
+    body.append(16, '\0');
     rapidjson::InsituStringStream in(body.data());
     if (const auto r = reader.Parse<kFlags>(in, handler); r.IsError()) {
         if (handler.depth > kMaxJsonDepth) throw std::runtime_error("nested too deep");
