@@ -92,8 +92,8 @@ check "$version registered" registered_version "$version"
 for f in brimlook.exe brimlook-scan.exe brimlook-scan-read.exe brimlook-scan-fetch.exe README.txt uninstall.exe; do
   check "installed $f" test -s "$installed/$f"
 done
-for data in eng rus deu fra spa ces hun ita jpn kor pol por ron slk tur chi_sim; do
-  check "Tesseract's $data data installed" test -s "$installed/tesseract/$data.traineddata"
+for traineddata in eng rus deu fra spa ces hun ita jpn kor pol por ron slk tur chi_sim; do
+  check "Tesseract's $traineddata data installed" test -s "$installed/tesseract/$traineddata.traineddata"
 done
 for f in "$repo"/licenses/*.txt; do
   check "licence text $(basename "$f")" test -s "$installed/licenses/$(basename "$f")"
