@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -67,8 +68,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     FUZZ_CHECK(reread->name_keys() == db->name_keys());
     FUZZ_CHECK(reread->id_keys() == db->id_keys());
-    // The number comes back within a few units of its last place.
-    FUZZ_CHECK(std::fabs(reread->last_update() - db->last_update()) <= 1e-12 * std::fabs(db->last_update()));
+    // The time is kept to the microsecond (fixed width, so it can be
+    // rewritten in place); large numbers come back within a few units of
+    // their last place.
+    FUZZ_CHECK(std::fabs(reread->last_update() - db->last_update()) <=
+               std::max(1e-6, 1e-12 * std::fabs(db->last_update())));
     FUZZ_CHECK(reread->item_count() == db->item_count());
     return 0;
 }
