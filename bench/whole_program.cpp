@@ -116,7 +116,7 @@ int main() {
                                           {"no_proxy", ""},
                                           {"XDG_CONFIG_HOME", (dir / "config").string()}};
     std::vector<double> startups;
-    for (int run = 0; run < 3; ++run) {
+    for (int run = 0; run < 5; ++run) {
         const auto t0 = Clock::now();
         e2e::Process b(e2e::program(bin, "brimlook"), dir, no_network);
         if (!b.wait_for_line("[INFO] Hotkeys active", 60)) return 1;
@@ -200,7 +200,7 @@ int main() {
 
     const auto median = [](const std::vector<double>& v) { return v.empty() ? -1.0 : v[v.size() / 2]; };
     std::printf("\n| figure | measured | target |\n|---|---|---|\n");
-    std::printf("| start to \"[INFO] Hotkeys active\" (median of 3) | %.0f ms | <= 1000 ms |\n", median(startups));
+    std::printf("| start to \"[INFO] Hotkeys active\" (median of 5) | %.0f ms | <= 1000 ms |\n", median(startups));
     std::printf("| end of movement to price tooltip mapped (median of %zu, %d missed) | %.0f ms | <= 850 ms |\n",
                 latencies.size(), missed, median(latencies));
     std::printf("| of which until the \"✓ {name}\" line (median) | %.0f ms | |\n", median(seen));

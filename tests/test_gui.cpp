@@ -23,6 +23,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFontDatabase>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -258,6 +259,19 @@ TEST_F(GuiTest, FixedSizeWindowWithTitle) {
         EXPECT_LE(label->mapTo(root, QPoint(0, label->height())).y(), 550) << label->text().toStdString();
     expect_idle();
     save_shot(root, "control_idle.png");
+}
+
+// One family per font, one the system has: given several, Qt gathers the
+// styles of every installed family for its fallbacks at the first text
+// (a quarter of a second of start-up under Wine).
+TEST_F(GuiTest, EveryFontNamesOneInstalledFamily) {
+    for (QWidget* w : gui.root()->findChildren<QWidget*>()) {
+        if (w->font() == QApplication::font()) continue;  // the system's
+        const QStringList families = w->font().families();
+        SCOPED_TRACE(w->metaObject()->className() + (" " + w->objectName().toStdString()));
+        EXPECT_LE(families.size(), 1) << families.join(", ").toStdString();
+        for (const QString& family : families) EXPECT_TRUE(QFontDatabase::hasFamily(family)) << family.toStdString();
+    }
 }
 
 TEST_F(GuiTest, StartAndStopSwitchTheDisplay) {

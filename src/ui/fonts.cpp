@@ -2,9 +2,8 @@
 
 #include <QFontDatabase>
 
-QStringList installed_families(const QStringList& wanted) {
-    QStringList present;
+QString installed_family(const QStringList& wanted) {
     for (const QString& family : wanted)
-        if (QFontDatabase::hasFamily(family)) present.append(family);
-    return present.isEmpty() ? wanted : present;
+        if (QFontDatabase::hasFamily(family)) return family;
+    return wanted.isEmpty() ? QString() : wanted.front();
 }

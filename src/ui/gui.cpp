@@ -40,7 +40,7 @@ namespace {
 
 QFont segoe(int points, bool bold = false) {
     QFont font;
-    font.setFamilies(installed_families({"Segoe UI", "Liberation Sans", "DejaVu Sans"}));
+    font.setFamily(installed_family({"Segoe UI", "Liberation Sans", "DejaVu Sans"}));
     font.setStyleHint(QFont::SansSerif);
     font.setPointSize(points);
     font.setBold(bold);
@@ -49,7 +49,7 @@ QFont segoe(int points, bool bold = false) {
 
 QFont consolas(int points, bool bold = false) {
     QFont font;
-    font.setFamilies(installed_families({"Consolas", "DejaVu Sans Mono", "Liberation Mono"}));
+    font.setFamily(installed_family({"Consolas", "DejaVu Sans Mono", "Liberation Mono"}));
     font.setStyleHint(QFont::Monospace);
     font.setFixedPitch(true);
     font.setPointSize(points);

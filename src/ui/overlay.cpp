@@ -69,7 +69,7 @@ protected:
 
 QFont arial(int points, bool bold) {
     QFont font;
-    font.setFamilies(installed_families({"Arial", "Liberation Sans", "DejaVu Sans"}));
+    font.setFamily(installed_family({"Arial", "Liberation Sans", "DejaVu Sans"}));
     font.setStyleHint(QFont::SansSerif);
     font.setPointSize(points);
     font.setBold(bold);
