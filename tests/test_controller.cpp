@@ -130,6 +130,60 @@ TEST(Construction, StartsInTheSavedGameMode) {
     }
 }
 
+// The window is built on the constructing thread (its widgets' own) while the
+// store loads on another; the console lines keep their order.
+TEST(Construction, BuildsTheWindowWhileTheStoreLoads) {
+    Doubles d;
+    BrimlookParts parts = d.parts();
+    std::atomic<bool> window_begun{false}, store_begun{false};
+    bool store_saw_window = false, window_saw_store = false;
+    std::thread::id window_thread, store_thread;
+    parts.make_price_db = [&, make = parts.make_price_db](const PlayerSettings& settings, int interval) {
+        store_thread = std::this_thread::get_id();
+        store_begun = true;
+        store_saw_window = eventually([&] { return window_begun.load(); });
+        return make(settings, interval);
+    };
+    FakeWindow gui;
+    CaptureStdout();
+    Brimlook controller(
+        [&]() -> ControlWindow* {
+            window_thread = std::this_thread::get_id();
+            window_begun = true;
+            window_saw_store = eventually([&] { return store_begun.load(); });
+            return &gui;
+        },
+        std::move(parts));
+    const std::string out = GetCapturedStdout();
+    EXPECT_TRUE(store_saw_window && window_saw_store) << "one after the other";
+    EXPECT_EQ(window_thread, std::this_thread::get_id());
+    EXPECT_NE(store_thread, std::this_thread::get_id());
+    EXPECT_EQ(out, std::string(startup_lines) + "#make_tooltip(root)\n#make_update_checker(gui)\n" + startup_tail);
+    EXPECT_EQ(d.update_checker->gui, &gui);
+}
+
+// A store that cannot be made fails the construction after the window is
+// built, and nothing waits.
+TEST(Construction, StoreThatCannotBeMadeFailsIt) {
+    Doubles d;
+    BrimlookParts parts = d.parts();
+    parts.make_price_db = [](const PlayerSettings&, int) -> std::unique_ptr<PriceLookup> {
+        throw std::runtime_error("no room for the price list");
+    };
+    FakeWindow gui;
+    bool built = false;
+    CaptureStdout();
+    EXPECT_THROW(Brimlook(
+                     [&]() -> ControlWindow* {
+                         built = true;
+                         return &gui;
+                     },
+                     std::move(parts)),
+                 std::runtime_error);
+    GetCapturedStdout();
+    EXPECT_TRUE(built);
+}
+
 TEST(Construction, ListenerThatCannotStartLeavesTheRestWorking) {
     Doubles d;
     BrimlookParts parts = d.parts();

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <exception>
+#include <future>
 #include <stdexcept>
 #include <typeinfo>
 
@@ -88,24 +89,23 @@ std::string key_name(const platform::KeyEvent& key) {
     return text;
 }
 
-Brimlook::Brimlook(ControlWindow* gui_window, BrimlookParts the_parts) : parts(std::move(the_parts)), gui(gui_window) {
+Brimlook::Brimlook(ControlWindow* gui_window, BrimlookParts the_parts)
+    : Brimlook([gui_window] { return gui_window; }, std::move(the_parts)) {}
+
+Brimlook::Brimlook(const std::function<ControlWindow*()>& make_window, BrimlookParts the_parts)
+    : parts(std::move(the_parts)), gui(nullptr) {
     running = false;
 
-    settings = parts.load_settings();
-    store_mode = settings.game_mode;
-    const GameLanguage& language = _resolve_language(settings.language);
-    current_language = &language;
-    store_language = &language;
-
-    console::line("[INFO] Game mode: " + std::string(game_mode_label(settings.game_mode)));
-    say_language(language);
-    console::line("[INFO] Initializing local price database...");
-    PlayerSettings for_store = settings;
-    for_store.language = std::string(language.game_code);
-    price_db = parts.make_price_db(for_store, config::PRICE_UPDATE_INTERVAL);
-    // Before the first download, whose values carry the flea fee.
-    price_db->set_player_levels(settings.intel_center_level, settings.hideout_management_level);
-    price_db->start_auto_update();
+    // The price list is read from disk (a tenth of a second, under Wine more)
+    // while the window is built here, on the thread its widgets belong to.
+    std::future<void> store = std::async(std::launch::async, [this] { _open_store(); });
+    try {
+        gui = make_window();
+    } catch (...) {
+        store.wait();
+        throw;
+    }
+    store.get();
 
     console::line("[INFO] Initializing OCR...");
     recognizer = parts.make_recognizer(*price_db);
@@ -124,6 +124,24 @@ Brimlook::Brimlook(ControlWindow* gui_window, BrimlookParts the_parts) : parts(s
 
     start_listeners();
     update_checker->start_auto_check();
+}
+
+void Brimlook::_open_store() {
+    settings = parts.load_settings();
+    store_mode = settings.game_mode;
+    const GameLanguage& language = _resolve_language(settings.language);
+    current_language = &language;
+    store_language = &language;
+
+    console::line("[INFO] Game mode: " + std::string(game_mode_label(settings.game_mode)));
+    say_language(language);
+    console::line("[INFO] Initializing local price database...");
+    PlayerSettings for_store = settings;
+    for_store.language = std::string(language.game_code);
+    price_db = parts.make_price_db(for_store, config::PRICE_UPDATE_INTERVAL);
+    // Before the first download, whose values carry the flea fee.
+    price_db->set_player_levels(settings.intel_center_level, settings.hideout_management_level);
+    price_db->start_auto_update();
 }
 
 Brimlook::~Brimlook() {
@@ -596,8 +614,13 @@ int run_brimlook(const std::function<std::unique_ptr<ControlWindow>()>& make_con
         console::line("Tip: Run as Administrator for best results.\n");
     }
 
-    std::unique_ptr<ControlWindow> gui = make_control_window();
-    auto controller = std::make_unique<Brimlook>(gui.get(), std::move(parts));
+    std::unique_ptr<ControlWindow> gui;
+    auto controller = std::make_unique<Brimlook>(
+        [&] {
+            gui = make_control_window();
+            return gui.get();
+        },
+        std::move(parts));
     gui->set_scanner(controller.get());
     gui->update_ocr_scale();
     gui->run();

@@ -83,6 +83,9 @@ class Brimlook : public ScannerControl {
 public:
     // gui may be null: the controller then drives itself.
     Brimlook(ControlWindow* gui, BrimlookParts parts);
+    // make_window builds the control window (or gives null) on this thread
+    // while the settings and the price list load on another.
+    Brimlook(const std::function<ControlWindow*()>& make_window, BrimlookParts parts);
     ~Brimlook() override;
     Brimlook(const Brimlook&) = delete;
     Brimlook& operator=(const Brimlook&) = delete;
@@ -132,6 +135,8 @@ public:
     PointerState pointer() const;
 
 private:
+    // The settings, the language and the price list, with their console lines.
+    void _open_store();
     void _start_scanning();
     // Clears running, hides the tooltip and shows the window idle.
     void _halt();
