@@ -19,6 +19,10 @@ struct GameLanguage {
     // A language the files lack, matched against its nearest (Latin-American
     // Spanish against Spanish) with the near match only.
     bool near_only = false;
+    // Tesseract's data for the language reads the words of its script, and
+    // English the others, each alone: together, Tesseract gives English's
+    // Latin junk for many of the words it cannot read.
+    bool by_script = false;
 };
 
 // Every language the game speaks that we can read, English first.
