@@ -19,7 +19,7 @@ constexpr std::array kLanguages{
     GameLanguage{"hu", "hu", "Hungarian", "hun", "hu-HU"},
     GameLanguage{"it", "it", "Italian", "ita", "it-IT"},
     GameLanguage{"jp", "ja", "Japanese", "jpn+eng", "ja-JP", true},
-    GameLanguage{"kr", "ko", "Korean", "kor+eng", "ko-KR", false, false, true},
+    GameLanguage{"kr", "ko", "Korean", "kor+eng", "ko-KR", false, false, true, true},
     GameLanguage{"pl", "pl", "Polish", "pol", "pl-PL"},
     GameLanguage{"po", "pt", "Portuguese", "por", "pt-PT"},
     GameLanguage{"ro", "ro", "Romanian", "ron", "ro-RO"},

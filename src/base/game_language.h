@@ -23,6 +23,9 @@ struct GameLanguage {
     // English the others, each alone: together, Tesseract gives English's
     // Latin junk for many of the words it cannot read.
     bool by_script = false;
+    // Names of Hangul syllables, each as much as several Latin letters: a
+    // near match must be clearly nearer one item than any other.
+    bool syllables = false;
 };
 
 // Every language the game speaks that we can read, English first.
