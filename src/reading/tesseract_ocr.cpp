@@ -243,7 +243,7 @@ std::vector<Word> read_in(tesseract::TessBaseAPI& api, const cv::Mat& image, int
 // An English word as English reads its own: sure, and of the letters,
 // digits and marks of item names.
 bool trusted(const Word& w) {
-    if (w.confidence < 90) return false;
+    if (w.confidence < 80) return false;
     for (const char c : w.text) {
         const bool name_char = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
                                std::string_view(".,-()\"'/#&+:%").find(c) != std::string_view::npos;
@@ -397,15 +397,34 @@ std::optional<std::string> TesseractOCR::_recognize(const cv::Mat& grey, int pag
 std::string TesseractOCR::_by_script(const cv::Mat& image, int page_mode) {
     const cv::Rect whole(0, 0, image.cols, image.rows);
     std::vector<Word> english = read_in(*english_, image, page_mode, whole, 1);
-    std::optional<cv::Rect> rest;
-    for (const Word& w : english)
-        if (!trusted(w)) rest = rest ? *rest | w.box : w.box;
-    if (english.empty()) rest = whole;
-    if (!rest) return joined(std::move(english));
+    // The stretches of words English was unsure of, each between two it was
+    // sure of: the language's data takes about twice as long a stretch.
+    std::vector<cv::Rect> unsure;
+    bool open = false;
+    for (const Word& w : english) {
+        if (trusted(w)) {
+            open = false;
+        } else if (open && w.box.y < unsure.back().y + unsure.back().height &&
+                   unsure.back().y < w.box.y + w.box.height) {
+            unsure.back() |= w.box;
+        } else {
+            unsure.push_back(w.box);
+            open = true;
+        }
+    }
+    if (english.empty()) unsure.push_back(whole);
+    if (unsure.empty()) return joined(std::move(english));
 
-    const int pad = std::clamp(rest->height / 3, 4, 16);
-    *rest = cv::Rect(rest->x - pad, rest->y - pad, rest->width + 2 * pad, rest->height + 2 * pad) & whole;
-    std::vector<Word> read = read_in(*api_, image, page_mode, *rest, 0);
+    std::vector<Word> read;
+    for (cv::Rect rest : unsure) {
+        const int pad = std::clamp(rest.height / 3, 4, 16);
+        rest = cv::Rect(rest.x - pad, rest.y - pad, rest.width + 2 * pad, rest.height + 2 * pad) & whole;
+        const int before = static_cast<int>(read.size());
+        for (Word& w : read_in(*api_, image, page_mode, rest, 0)) {
+            w.index += before;
+            read.push_back(std::move(w));
+        }
+    }
     std::vector<Word> own, other;
     split_by_script(read, own, other);
 
