@@ -67,17 +67,19 @@ std::shared_ptr<tesseract::TessBaseAPI> new_api() {
     });
 }
 
-// A letter of a script other than Latin: a word the English data cannot
-// have read.
+// A character of a script other than Latin, or one only such scripts use
+// (the kana's "ー"): a word the English data cannot have read.
 bool has_own_script(const std::string& text) {
     for (std::size_t i = 0; i < text.size();) {
         UChar32 c = 0;
         U8_NEXT(text.data(), i, text.size(), c);
         if (c < 0x80) continue;
+        UScriptCode scripts[16];
         UErrorCode error = U_ZERO_ERROR;
-        const UScriptCode script = uscript_getScript(c, &error);
-        if (U_SUCCESS(error) && script != USCRIPT_LATIN && script != USCRIPT_COMMON && script != USCRIPT_INHERITED)
-            return true;
+        const int n = uscript_getScriptExtensions(c, scripts, 16, &error);
+        for (int k = 0; U_SUCCESS(error) && k < n; ++k)
+            if (scripts[k] != USCRIPT_LATIN && scripts[k] != USCRIPT_COMMON && scripts[k] != USCRIPT_INHERITED)
+                return true;
     }
     return false;
 }
@@ -441,13 +443,16 @@ std::string TesseractOCR::_by_script(const cv::Mat& image, int page_mode) {
     }
     // An English word goes where the script's words take most of it; one
     // that reaches beyond them holds more than junk ("THICC" before 무기).
+    std::vector<const Word*> kept;
     for (std::size_t i = 0; i < english.size(); ++i)
-        if (2 * covered[i] <= english[i].box.width) words.push_back(english[i]);
-    // What English did not see at all stays as the language's data read it.
+        if (2 * covered[i] <= english[i].box.width) kept.push_back(&english[i]);
+    // Where English's reading went, or it saw nothing, the other words of the
+    // language's data stand ("THICC" where English read the line as one word).
     for (Word& w : other) {
         bool seen = false;
-        for (const Word& e : english) seen = seen || shared_width(w.box, e.box) > 0;
+        for (const Word* e : kept) seen = seen || shared_width(w.box, e->box) > 0;
         if (!seen) words.push_back(std::move(w));
     }
+    for (const Word* e : kept) words.push_back(*e);
     return joined(std::move(words));
 }

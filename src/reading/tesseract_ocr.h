@@ -1,7 +1,8 @@
 #pragma once
 // Tesseract through its C++ API: one engine with the game's language's data
 // (English unless told), made once and reused for every read, reading on the
-// calling thread only.
+// calling thread only. Reading by script, two: the language's data and
+// English's, each alone.
 
 #include <memory>
 #include <mutex>
