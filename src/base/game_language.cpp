@@ -18,7 +18,7 @@ constexpr std::array kLanguages{
     GameLanguage{"cz", "cs", "Czech", "ces+eng", "cs-CZ"},
     GameLanguage{"hu", "hu", "Hungarian", "hun", "hu-HU"},
     GameLanguage{"it", "it", "Italian", "ita", "it-IT"},
-    GameLanguage{"jp", "ja", "Japanese", "jpn+eng", "ja-JP", true},
+    GameLanguage{"jp", "ja", "Japanese", "jpn+eng", "ja-JP", true, false, true},
     GameLanguage{"kr", "ko", "Korean", "kor+eng", "ko-KR", false, false, true, true},
     GameLanguage{"pl", "pl", "Polish", "pol", "pl-PL"},
     GameLanguage{"po", "pt", "Portuguese", "por", "pt-PT"},
