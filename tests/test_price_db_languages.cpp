@@ -323,3 +323,31 @@ TEST(NameMatching, LookAlikesZerosAndCharacters) {
     EXPECT_EQ(names::nearest_name(list, "急救包ai-2三号", true, rule), nullptr) << "as near to both";
     EXPECT_EQ(names::nearest_name(list, "急救包", true, rule), nullptr) << "too short to guess";
 }
+
+// Korean variants differ by a syllable or two: a near reading names an item
+// only when it is clearly nearer that one than any other, whichever comes
+// first in the list.
+TEST(NameMatching, KoreanReadingsNearerOneVariantByMoreThanASlip) {
+    const std::vector<names::NearName> list = {
+        names::near_name("kac urx 331 짧은 패널", 1), names::near_name("kac urx 331 긴 패널", 2),
+        names::near_name("hogue overmolded 고무 손잡이 (fde)", 3),
+        names::near_name("hogue overmolded 고무 손잡이 (검은색)", 4)};
+    const struct {
+        const char* reading;
+        std::size_t by_syllables, by_words;  // the item named, 0 for none
+    } cases[] = {
+        {"kac urx 331 긴 패널", 2, 2},
+        {"kac urx 331 짧은 페널", 1, 1},  // one slip from 짧은, three from 긴
+        {"kac urx 331 2 패널", 0, 2},  // one slip from 긴, two from 짧은
+        {"hogue overmolded 고무 손잡이 (검은샥)", 4, 4},
+        {"hogue overmolded 고무 손잡이 (ae)", 0, 3},  // two slips from fde, three from 검은색
+    };
+    const auto named = [&list](const char* reading, const names::NearRule& rule) -> std::size_t {
+        const names::NearName* near = names::nearest_name(list, reading, true, rule);
+        return near ? near->item : 0;
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(named(c.reading, names::kNearBySyllables), c.by_syllables) << c.reading;
+        EXPECT_EQ(named(c.reading, names::kNearByWords), c.by_words) << c.reading;
+    }
+}

@@ -41,9 +41,10 @@ int main(int argc, char** argv) {
         const GameLanguage& language = price_db.language();
         OcrEngines engines = OcrEngines::system(language);
         const std::string data(language.tesseract);
-        engines.tesseract = [&tesseract, data]() -> std::unique_ptr<OcrEngine> {
+        const bool by_script = language.by_script;
+        engines.tesseract = [&tesseract, data, by_script]() -> std::unique_ptr<OcrEngine> {
             // What loads from the start is English's; another language loads its own.
-            if (!tesseract.valid() || data != "eng") return std::make_unique<TesseractOCR>(data);
+            if (!tesseract.valid() || data != "eng") return std::make_unique<TesseractOCR>(data, by_script);
             return std::make_unique<TesseractOCR>(tesseract.get());
         };
         auto recognizer = std::make_unique<ItemRecognizerV5>(

@@ -19,6 +19,13 @@ struct GameLanguage {
     // A language the files lack, matched against its nearest (Latin-American
     // Spanish against Spanish) with the near match only.
     bool near_only = false;
+    // Tesseract's data for the language reads the words of its script, and
+    // English the others, each alone: together, Tesseract gives English's
+    // Latin junk for many of the words it cannot read.
+    bool by_script = false;
+    // Names of Hangul syllables, each as much as several Latin letters: a
+    // near match must be clearly nearer one item than any other.
+    bool syllables = false;
 };
 
 // Every language the game speaks that we can read, English first.

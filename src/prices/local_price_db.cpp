@@ -95,7 +95,9 @@ LocalMatch LocalPriceDB::Held::match() const {
     LocalMatch m;
     if (!local || !language) return m;
     m.names = local.get();
-    m.rule = language->unspaced ? names::kNearByCharacters : names::kNearByWords;
+    m.rule = language->unspaced    ? names::kNearByCharacters
+             : language->syllables ? names::kNearBySyllables
+                                   : names::kNearByWords;
     m.near_only = language->near_only;
     return m;
 }

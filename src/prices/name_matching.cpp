@@ -118,24 +118,29 @@ const NearName* nearest_name(const std::vector<NearName>& list, std::string_view
     if (rule.ignore_spaces) reading = without_spaces(reading);
     if (reading.size() < rule.min_length) return nullptr;
     const std::size_t limit = std::max<std::size_t>(1, reading.size() / rule.per_slip);
-    std::size_t best = limit + 1;
+    // How far another item's name still counts against the nearest.
+    const std::size_t reach = limit + rule.margin;
+    std::size_t best = limit + 1, rival = reach + 1;
     const NearName* best_name = nullptr;
-    bool tied = false;
     std::vector<std::size_t> row_a, row_b;
     for (const auto& full : list) {
-        // Searching within best (not best - 1) finds the ties too.
-        const std::size_t bound = unique_only ? std::min(best, limit) : best - 1;
+        // Searching within best + margin (not best - 1) finds the rivals too.
+        const std::size_t bound = unique_only ? std::min(best + rule.margin, reach) : best - 1;
         const std::size_t d = bounded_distance(reading, full.name, full.zeros, bound, row_a, row_b);
-        if (d < best) {
+        if (d > bound) continue;
+        if (best_name && full.item == best_name->item) {
+            if (d < best) best = d, best_name = &full;
+        } else if (d < best) {
+            if (best_name) rival = std::min(rival, best);
             best = d;
             best_name = &full;
-            tied = full.shared;
             if (d == 0 && !unique_only) break;
-        } else if (d == best && d <= limit && full.item != best_name->item) {
-            tied = true;
+        } else {
+            rival = std::min(rival, d);
         }
     }
-    return unique_only && tied ? nullptr : best_name;
+    if (!best_name || !unique_only) return best_name;
+    return best_name->shared || rival <= best + rule.margin ? nullptr : best_name;
 }
 
 }  // namespace names

@@ -34,11 +34,18 @@ struct NearRule {
     std::size_t min_length = 8;  // code points of the reading, at least
     std::size_t per_slip = 10;  // one slip per so many code points, at least one
     bool ignore_spaces = false;  // the reading's spaces are dropped, as the names' were
+    // With unique_only, another item's name must lie more than this many
+    // slips further than the nearest, or the reading names neither.
+    std::size_t margin = 0;
 };
 // Words with spaces between them.
 inline constexpr NearRule kNearByWords{};
 // Chinese and Japanese: short names of many-stroke characters.
 inline constexpr NearRule kNearByCharacters{4, 6, true};
+// Korean: a Hangul character is a syllable, and the names of variants differ
+// by one or two ("긴 패널", "짧은 패널"): a slip nearer one than the other is
+// no choice between them.
+inline constexpr NearRule kNearBySyllables{8, 10, false, 1};
 
 std::size_t zeros_in(const std::u32string& text);
 
@@ -70,7 +77,8 @@ NearName near_name(std::string_view cleaned, std::size_t item, bool ignore_space
 
 // The name nearest a cleaned reading of rule.min_length or more characters,
 // within one slip per rule.per_slip characters; ties go to the first in list
-// order. With unique_only, a reading as near to two items names neither.
+// order. With unique_only, a reading as near to two items (within
+// rule.margin) names neither.
 // Null when none is near.
 const NearName* nearest_name(const std::vector<NearName>& list, std::string_view cleaned_reading, bool unique_only,
                              const NearRule& rule = kNearByWords);

@@ -15,7 +15,10 @@ OcrEngines OcrEngines::system(const GameLanguage& language) {
     const std::string tag(language.windows_tag);
     engines.windows = [tag] { return std::make_unique<WindowsOCR>(WindowsOCR::Opener{}, tag); };
     const std::string data(language.tesseract);
-    engines.tesseract = [data]() -> std::unique_ptr<OcrEngine> { return std::make_unique<TesseractOCR>(data); };
+    const bool by_script = language.by_script;
+    engines.tesseract = [data, by_script]() -> std::unique_ptr<OcrEngine> {
+        return std::make_unique<TesseractOCR>(data, by_script);
+    };
     return engines;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Tesseract through its C++ API: one engine with the game's language's data
 // (English unless told), made once and reused for every read, reading on the
-// calling thread only.
+// calling thread only. Reading by script, two: the language's data and
+// English's, each alone.
 
 #include <memory>
 #include <mutex>
@@ -25,7 +26,9 @@ public:
     // data: Tesseract's data names, "+" joined ("rus+eng", "chi_sim"). Where
     // one of them is not installed: "[WARNING] Tesseract has no {name} data:
     // install {Debian package}; reading English", and English.
-    explicit TesseractOCR(std::string_view data);
+    // by_script, with data "{language}+eng": the language's data alone reads
+    // the words of its own script, English the rest.
+    explicit TesseractOCR(std::string_view data, bool by_script = false);
     // The engine set up from its data without a word on the console, so it
     // can load on another thread while the program starts; the constructor
     // that takes it prints where the data was found and what was missing,
@@ -33,11 +36,12 @@ public:
     struct Loaded {
         std::string data_path;
         std::shared_ptr<tesseract::TessBaseAPI> api;
+        std::shared_ptr<tesseract::TessBaseAPI> english;  // reading by script: English's own
         std::string data;  // what the engine reads with
         std::vector<std::string> warnings;
         std::string error;
     };
-    static Loaded load(std::string_view data = "eng");
+    static Loaded load(std::string_view data = "eng", bool by_script = false);
     explicit TesseractOCR(Loaded loaded);
     ~TesseractOCR() override;
     TesseractOCR(const TesseractOCR&) = delete;
@@ -54,8 +58,10 @@ public:
 
 private:
     std::optional<std::string> _recognize(const cv::Mat& grey, int page_mode);
+    std::string _by_script(const cv::Mat& image, int page_mode);
 
     std::shared_ptr<tesseract::TessBaseAPI> api_;
+    std::shared_ptr<tesseract::TessBaseAPI> english_;
     std::string data_;
     std::mutex mutex_;  // the engine is not thread-safe
 };
