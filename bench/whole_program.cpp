@@ -200,7 +200,8 @@ int main() {
 
     const auto median = [](const std::vector<double>& v) { return v.empty() ? -1.0 : v[v.size() / 2]; };
     std::printf("\n| figure | measured | target |\n|---|---|---|\n");
-    std::printf("| start to \"[INFO] Hotkeys active\" (median of 5) | %.0f ms | <= 1000 ms |\n", median(startups));
+    std::printf("| start to \"[INFO] Hotkeys active\" (median of 5; %.0f to %.0f) | %.0f ms | <= 1000 ms |\n",
+                startups.front(), startups.back(), median(startups));
     std::printf("| end of movement to price tooltip mapped (median of %zu, %d missed) | %.0f ms | <= 850 ms |\n",
                 latencies.size(), missed, median(latencies));
     std::printf("| of which until the \"✓ {name}\" line (median) | %.0f ms | |\n", median(seen));
