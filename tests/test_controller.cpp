@@ -414,11 +414,19 @@ TEST(Entry, BannerWarningAndWiringInOrder) {
                 return w;
             },
             d.parts(), c.admin);
-        const std::string out = GetCapturedStdout();
+        std::string out = GetCapturedStdout();
         EXPECT_EQ(status, 0);
         EXPECT_EQ(d.ended, std::vector<int>{0});
         EXPECT_NE(linked_during_run, nullptr);
-        const std::string expected = banner + (c.warns ? warning : "") + "#make_control_window\n" + startup_lines +
+        // The window is built while the store loads: its line falls among the
+        // store's, after the banner and before the OCR's.
+        const std::string window_line = "#make_control_window\n";
+        const std::size_t window_at = out.find(window_line);
+        ASSERT_NE(window_at, std::string::npos);
+        EXPECT_GE(window_at, banner.size());
+        EXPECT_LT(window_at, out.find("[INFO] Initializing OCR..."));
+        out.erase(window_at, window_line.size());
+        const std::string expected = banner + (c.warns ? warning : "") + startup_lines +
                                      "#make_tooltip(root)\n#make_update_checker(gui)\n" + startup_tail +
                                      "#gui.set_scanner(controller)\n#gui.update_ocr_scale\n#gui.run\n"
                                      // the window was closed: the same tear-down as F10, quietly
