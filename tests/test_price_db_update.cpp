@@ -316,6 +316,33 @@ TEST(PriceDbUpdate, DamagedCacheIsReplacedByADownload) {
     }
 }
 
+// Whatever time a cache holds (a damaged one can hold any number) is saved
+// whole and loads back: a time cut short once made a different file.
+TEST(PriceDbUpdate, SavedTimeLoadsBack) {
+    const std::pair<const char*, double> times[] = {
+        {"a real time", 1765000000.25},
+        {"never", 0.0},
+        {"a fraction", 0.5},
+        {"before the epoch", -3600.0},
+        {"far past the year 2286", 1.0665351444444447e+128},
+    };
+    for (const auto& [label, time] : times) {
+        SCOPED_TRACE(label);
+        ScratchDir dir;
+        const std::string db_file = dir.file("db.json");
+        const std::string text = R"({"items_by_name":{},"items_by_id":{"s1":{"id":"s1","name":"Salt"}},"last_update":)";
+        char number[400];
+        std::snprintf(number, sizeof number, "%.17g}", time);
+        write_text(db_file, text + number);
+        auto db = LocalPriceDB::load_read_only(db_file);
+        ASSERT_EQ(db->last_update(), time);
+        CaptureStdout();
+        db->save_database();
+        GetCapturedStdout();
+        EXPECT_NEAR(LocalPriceDB::load_read_only(db_file)->last_update(), time, std::max(1e-6, 1e-12 * std::fabs(time)));
+    }
+}
+
 TEST(PriceDbUpdate, ReadOnlyLoadNeverDownloadsOrWrites) {
     ScratchDir dir;
     const std::string db_file = dir.file("db.json");

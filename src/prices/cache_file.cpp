@@ -120,9 +120,14 @@ namespace {
 
 // Always the same width (until the year 2286), so a later time can be
 // written over an earlier one in place.
+// A damaged cache can hold any number, and a fixed buffer cut the largest
+// short ("%.6f" of 1e300 is over 300 characters).
 std::string time_text(double last_update) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.6f", last_update);
+    const int length = std::snprintf(nullptr, 0, "%.6f", last_update);
+    if (length <= 0) return "0.000000";
+    std::string text(static_cast<std::size_t>(length) + 1, '\0');
+    std::snprintf(text.data(), text.size(), "%.6f", last_update);
+    text.resize(static_cast<std::size_t>(length));
     return text;
 }
 
