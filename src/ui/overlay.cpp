@@ -68,8 +68,11 @@ protected:
 };
 
 QFont arial(int points, bool bold) {
+    // Asking the font database costs more than the rest of a show; the
+    // fonts a system has do not change while the tooltip is up.
+    static const QString family = installed_family({"Arial", "Liberation Sans", "DejaVu Sans"});
     QFont font;
-    font.setFamily(installed_family({"Arial", "Liberation Sans", "DejaVu Sans"}));
+    font.setFamily(family);
     font.setStyleHint(QFont::SansSerif);
     font.setPointSize(points);
     font.setBold(bold);
