@@ -21,7 +21,10 @@
 // anchored tooltips only, the same 60 rests at 1920x1080 and 60 at 2560x1440
 // for every language and look; each language's screens carry its locale's
 // names (tests/data/locales/) in its font, and each look puts the whole
-// screen through a gamma or brightness setting. Right, wrong item and nothing
+// screen through a gamma or brightness setting. The reader reads the
+// language, and its check and the search go through the store the program
+// would hold: the bundled list and the language's names, loaded from a
+// scratch cache and its names file. Right, wrong item and nothing
 // per language and look, with totals per language, per look and overall,
 // and the first-attempt read time.
 //
@@ -38,11 +41,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -54,13 +59,10 @@
 #include <opencv2/core/mat.hpp>
 #include <opencv2/imgcodecs.hpp>
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-
 #include "base/game_language.h"
 #include "game_screen.h"
 #include "platform/image/image_screen.h"
+#include "prices/cache_file.h"
 #include "prices/local_price_db.h"
 #include "reading/image_recognition_v5_ocr.h"
 #include "tooltip_render.h"
@@ -191,19 +193,43 @@ private:
     int fd_ = -1;
 };
 
+// A folder of the benchmark's own, removed with it.
+class ScratchFolder {
+public:
+    ScratchFolder() {
+        char name[] = "/tmp/brimlook-reader-bench-XXXXXX";
+        if (!mkdtemp(name)) throw std::runtime_error(std::string("no scratch folder: ") + std::strerror(errno));
+        path_ = name;
+    }
+    ~ScratchFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    std::string file(const char* name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
 class Bench {
 public:
     explicit Bench(Options options)
         : options_(options),
           items_(gamescreen::load_items(BRIMLOOK_TEST_DATA "/items.json")),
-          store_(LocalPriceDB::unloaded("http://127.0.0.1:9/graphql", "/nonexistent/brimlook-bench.json")),
+          cache_file_(scratch_.file("price_database.json")),
+          store_(LocalPriceDB::unloaded("http://127.0.0.1:9/graphql", cache_file_)),
           screen_(cv::Mat(1080, 1920, CV_8UC3, cv::Scalar(20, 20, 20))) {
         std::ifstream in(BRIMLOOK_TEST_DATA "/api-answer.json", std::ios::binary);
         std::stringstream answer;
         answer << in.rdbuf();
-        answer_ = answer.str();
-        if (!store_->apply_api_answer(answer_)) throw std::runtime_error("the bundled answer holds no items");
-        if (options_.by_language()) return;  // a recognizer per language
+        if (!store_->apply_api_answer(answer.str())) throw std::runtime_error("the bundled answer holds no items");
+        if (options_.by_language()) {
+            // The cache each language's store loads, its names beside it.
+            store_->save_database();
+            return;  // a recognizer per language
+        }
         recognizer_ = std::make_unique<ItemRecognizerV5>(
             screen_, [this](const std::string& text) { return store_->names_item(text); });
         if (!recognizer_->use_tesseract) throw std::runtime_error("Tesseract with English data is needed");
@@ -317,69 +343,54 @@ public:
     }
 
 private:
-    // What the reader's name check and the search know of a language's names:
-    // the language's store, and the English one beside it.
+    // The store the program holds for a language: the English list and that
+    // language's names, the reader's check and the search both through it.
     struct NameCheck {
-        std::shared_ptr<LocalPriceDB> local;
-        LocalPriceDB* english = nullptr;
-        bool names_item(const std::string& text) const {
-            return local->names_item(text) || (local.get() != english && english->names_item(text));
-        }
-        // The id and the name of the record found for a reading, by the store
-        // whose check confirmed it (what one confirms, another may find
-        // otherwise), else by either; none when neither finds one.
-        std::optional<std::pair<std::string, std::string>> find(const std::string& reading) const {
-            std::vector<const LocalPriceDB*> stores{local.get(), english};
-            if (!local->names_item(reading) && english->names_item(reading)) std::swap(stores[0], stores[1]);
-            for (const LocalPriceDB* store : stores) {
-                const ItemRecord found = store->search_item(reading);
-                if (found && found->IsObject() && found->HasMember("id") && (*found)["id"].IsString() &&
-                    found->HasMember("name") && (*found)["name"].IsString())
-                    return std::make_pair(std::string((*found)["id"].GetString()),
-                                          std::string((*found)["name"].GetString()));
-            }
+        std::shared_ptr<LocalPriceDB> store;
+        bool names_item(const std::string& text) const { return store->names_item(text); }
+        struct Found {
+            std::string id, name, shown;  // shown: the name in the language, as the tooltip shows it
+        };
+        std::optional<Found> find(const std::string& reading) const {
+            const ItemRecord found = store->search_item(reading);
+            if (found && found->IsObject() && found->HasMember("id") && (*found)["id"].IsString() &&
+                found->HasMember("name") && (*found)["name"].IsString())
+                return Found{(*found)["id"].GetString(), (*found)["name"].GetString(),
+                             store->get_price_info(found).name};
             return std::nullopt;
         }
     };
 
-    // The price store takes no language yet: the language's store is the
-    // bundled answer with the locale's names and short names. Once it does,
-    // make `local` the store set to that language here, and nothing else changes.
+    // The names come as the price files give them: those of the files'
+    // language (Spanish's for Latin-American Spanish), in the names file
+    // beside the cache, read back by the store the program loads.
     NameCheck name_check(const GameLanguage& language, const std::vector<gamescreen::Item>& items) {
         NameCheck check;
-        check.english = store_.get();
         if (&language == &english_language()) {
-            check.local = std::shared_ptr<LocalPriceDB>(store_.get(), [](LocalPriceDB*) {});
+            check.store = std::shared_ptr<LocalPriceDB>(store_.get(), [](LocalPriceDB*) {});
             return check;
         }
-        std::map<QString, const gamescreen::Item*> by_id;
-        for (const auto& it : items) by_id[it.id] = &it;
-        QJsonObject doc = QJsonDocument::fromJson(QByteArray::fromStdString(answer_)).object();
-        QJsonObject data = doc.value("data").toObject();
-        QJsonArray renamed;
-        for (const auto& v : data.value("items").toArray()) {
-            QJsonObject o = v.toObject();
-            if (const auto it = by_id.find(o.value("id").toString()); it != by_id.end()) {
-                o["name"] = it->second->name;
-                o["shortName"] = it->second->short_name;
-            }
-            renamed.append(o);
-        }
-        data["items"] = renamed;
-        doc["data"] = data;
-        check.local = LocalPriceDB::unloaded("http://127.0.0.1:9/graphql", "/nonexistent/brimlook-bench-lang.json");
-        if (!check.local->apply_api_answer(QJsonDocument(doc).toJson(QJsonDocument::Compact).toStdString()))
-            throw std::runtime_error("the renamed answer holds no items");
+        const GameLanguage& files_language = *find_game_language_by_files_code(language.files_code);
+        const auto files_items =
+            &files_language == &language
+                ? items
+                : gamescreen::items_in(files_language, BRIMLOOK_TEST_DATA "/items.json", BRIMLOOK_TEST_DATA "/locales");
+        LocalNames names;
+        names.language = std::string(language.files_code);
+        for (const auto& it : files_items)
+            names.by_id[it.id.toStdString()] = {it.name.toStdString(), it.short_name.toStdString()};
+        write_names_file(names_file(cache_file_, language.files_code), names);
+        check.store = LocalPriceDB::load_read_only(cache_file_, language);
+        if (!check.store->has_language_names())
+            throw std::runtime_error("the store did not take the " + std::string(language.name) + " names");
         return check;
     }
 
-    // The one place the reader learns the language. Today's recognizer reads
-    // English alone; with one that takes a GameLanguage (a constructor
-    // ItemRecognizerV5(screen, names_item, language)), pass `language` here.
     std::unique_ptr<ItemRecognizerV5> make_recognizer(const NameCheck& check, const GameLanguage& language) {
         auto recognizer = std::make_unique<ItemRecognizerV5>(
             screen_, [&check](const std::string& text) { return check.names_item(text); }, language);
-        if (!recognizer->use_tesseract) throw std::runtime_error("Tesseract with English data is needed");
+        if (!recognizer->use_tesseract)
+            throw std::runtime_error("Tesseract with " + std::string(language.tesseract) + " data is needed");
         capture_.take();
         return recognizer;
     }
@@ -412,13 +423,18 @@ private:
         const std::string log = capture_.take();
         const std::string truth = tip.name.toStdString();
         const auto record = reading ? check.find(*reading) : std::nullopt;
-        const std::string found = record ? record->second : std::string();
+        // Another item than the one shown, which a name of the language may share.
+        const bool other_item = record && record->id != tip.item_id.toStdString() && record->name != english_name(tip);
+        const std::string found = !other_item                     ? std::string()
+                                  : record->shown == record->name ? record->name
+                                                                  : record->shown + " (" + record->name + ")";
         // Items of one name (armour inserts) share a price: the name decides, as in the default run.
         Outcome outcome = Outcome::Nothing;
         if (record)
-            outcome = record->first == tip.item_id.toStdString() || found == truth || found == english_name(tip)
-                          ? Outcome::Right
-                          : Outcome::Wrong;
+            outcome =
+                record->id == tip.item_id.toStdString() || record->shown == truth || record->name == english_name(tip)
+                    ? Outcome::Right
+                    : Outcome::Wrong;
         Tally& t = row.at[r];
         (outcome == Outcome::Right ? t.right : outcome == Outcome::Wrong ? t.wrong : t.nothing)++;
         t.two_line += tip.lines.size() > 1;
@@ -435,8 +451,8 @@ private:
             std::fprintf(capture_.out(), "%-5s %-14s %dp %-7s box %4d  %s  read %s%s  (%s) %.0f ms\n",
                          std::string(language.game_code).c_str(), look.name, r ? 1440 : 1080,
                          names[static_cast<int>(outcome)], tip.rect.width(), truth.c_str(),
-                         reading ? ("'" + *reading + "'").c_str() : "-",
-                         outcome == Outcome::Wrong ? (" = " + found).c_str() : "", step.c_str(), ms);
+                         reading ? ("'" + *reading + "'").c_str() : "-", other_item ? (" = " + found).c_str() : "",
+                         step.c_str(), ms);
             std::fflush(capture_.out());
         }
     }
@@ -665,9 +681,10 @@ private:
 
     Options options_;
     CapturedStdout capture_;
-    std::string answer_;
     std::vector<std::vector<LangRow>> lang_rows_;
     std::vector<gamescreen::Item> items_;
+    ScratchFolder scratch_;
+    std::string cache_file_;
     std::unique_ptr<LocalPriceDB> store_;
     platform::ImageScreen screen_;
     std::unique_ptr<ItemRecognizerV5> recognizer_;

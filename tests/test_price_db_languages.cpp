@@ -274,6 +274,35 @@ TEST(PriceDbLanguages, ChineseIsMatchedByCharacters) {
     EXPECT_EQ(info_of(*db, kSaury).name, "太平洋秋刀鱼罐头");
 }
 
+// Japanese keeps many names in English, some with a short name of its own.
+// Those are the list's to match by English rules: a name cut short is not
+// taken for a sibling's, and a whole name is not turned down for a sibling
+// whose Japanese name is near it.
+TEST(PriceDbLanguages, EnglishNamesInJapaneseAreMatchedAsEnglish) {
+    Served s;
+    auto db = s.fetched(lang("jp"));
+    const char* const lower = "637f589af5ef8c33840d36d3";  // Japanese short name "Viper AR15", as English's
+    const char* const handguard = "5d00e0cbd7ad1a6c6566a42d";  // short "Viper AR15", English's "AR15 Viper"
+    const char* const magazine = "55d480c04bdc2d1d4e8b456a";
+    const char* const plum = "5cbdaf89ae9215000e5b9c94";  // Japanese 'AK-74 5.45x39 6L23 "Plum" 30-round magazine'
+    const struct {
+        const char* reading;
+        const char* id;
+        bool full_name;
+    } cases[] = {
+        {"AR-15 Strike Industries Viper carbine length M-LOK lower handguard", lower, true},
+        {"AR-15 Strike Industries Viper carbine length M-LOK handguard", handguard, true},
+        {"AR-15 Strike Industries Viper carbine length M-LOK lower", lower, false},  // its last word lost
+        {"AK-74 5.45x39 6L23 30-round magazine", magazine, true},
+        {"AK-74 5.45x39 6L23 \"Plum\" 30-round magazine", plum, true},
+        {"AK-74 5.45x39 6L23 30-round magazine (Plum)", plum, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(id_of(db->search_item(c.reading)), c.id) << c.reading;
+        EXPECT_EQ(db->names_item(c.reading), c.full_name) << c.reading;
+    }
+}
+
 // Latin letters read for their Cyrillic look-alikes find the Russian name,
 // and a reading as near to two items' names names neither.
 TEST(PriceDbLanguages, LookAlikeLettersAndReadingsNearTwoNames) {

@@ -153,8 +153,10 @@ Scored by_words_in(const PriceSnapshot& snap, const std::string& key, const std:
 }
 
 // The full-name check within one snapshot.
+// whole: set when the text is the name found, not near it.
 const Value* full_name_in(const PriceSnapshot& snap, const std::string& text, const names::NearRule& rule,
-                          bool near_only) {
+                          bool near_only, bool& whole) {
+    whole = false;
     const std::string cleaned = normalize_key(text);
     if (cleaned.empty()) return nullptr;
     if (near_only) return nearest_item(snap, cleaned, true, rule);
@@ -184,6 +186,7 @@ const Value* full_name_in(const PriceSnapshot& snap, const std::string& text, co
                 return nullptr;
         }
     }
+    whole = true;
     return exact;
 }
 
@@ -236,7 +239,12 @@ const Value* PriceSnapshot::find(const std::string& item_name, bool allow_substr
 }
 
 const Value* PriceSnapshot::full_name_of(const std::string& text, const LocalMatch& local) const {
-    const Value* english = full_name_in(*this, text, names::kNearByWords, false);
+    bool english_whole = false, local_whole = false;
+    const Value* english = full_name_in(*this, text, names::kNearByWords, false, english_whole);
     if (!local.names) return english;
-    return agreed(english, own(full_name_in(*local.names, text, local.rule, local.near_only)));
+    const Value* in_local = own(full_name_in(*local.names, text, local.rule, local.near_only, local_whole));
+    // A whole name in one language is not turned down for a near one in the
+    // other, as the search takes it first.
+    if (english_whole != local_whole) return english_whole ? english : in_local;
+    return agreed(english, in_local);
 }

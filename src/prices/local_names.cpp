@@ -96,11 +96,17 @@ std::shared_ptr<PriceSnapshot> local_index(const PriceSnapshot& list, const Loca
         if (it == names.by_id.end()) continue;
         const std::string_view name = string_member(*entry.item, "name");
         const std::string_view short_name = string_member(*entry.item, "shortName");
-        if (it->second.name == name && (it->second.short_name.empty() || it->second.short_name == short_name)) continue;
+        const bool english_name = it->second.name == name;
+        if (english_name && (it->second.short_name.empty() || it->second.short_name == short_name)) continue;
         Value record(rapidjson::kObjectType);
         record.AddMember("id", Value(entry.key.c_str(), static_cast<SizeType>(entry.key.size()), alloc), alloc);
-        record.AddMember("name", Value(it->second.name.c_str(), static_cast<SizeType>(it->second.name.size()), alloc),
-                         alloc);
+        // An English name is the list's to match, by English rules: a near
+        // match by the language's rule among the few English names kept here
+        // would take a name cut short for another item's, and turn down the
+        // whole name of an item left out.
+        if (!english_name)
+            record.AddMember(
+                "name", Value(it->second.name.c_str(), static_cast<SizeType>(it->second.name.size()), alloc), alloc);
         if (!it->second.short_name.empty())
             record.AddMember(
                 "shortName",

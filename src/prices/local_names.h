@@ -25,6 +25,7 @@ std::shared_ptr<LocalNames> local_names_from_file(std::string& body, std::string
 
 // An index of the list's items under their names in names' language, in the
 // list's order; its records hold only id, name and shortName. Items whose
-// names there are the English ones are left out: the list finds those.
+// names there are the English ones are left out, and a record whose short
+// name alone is the language's holds no name: the list finds those.
 // unspaced: the near match compares the names without their spaces.
 std::shared_ptr<PriceSnapshot> local_index(const PriceSnapshot& list, const LocalNames& names, bool unspaced);
