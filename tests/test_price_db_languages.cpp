@@ -242,6 +242,14 @@ TEST(PriceDbLanguages, MexicanSpanishUsesTheSpanishNamesNearOnly) {
         EXPECT_EQ(id_of(mexican->search_item(reading)), kScavVest) << reading;
         EXPECT_TRUE(mexican->names_item(reading)) << reading;
     }
+    // Items Spain's names leave in English are not in the Spanish list: their
+    // Mexican names lie near another item's, which the reader must not take
+    // for a name. The models and counts tell them apart.
+    for (const char* reading : {"Montura de alza para SKS",  // Montura de alza para SVDS
+                                "Tubo de gases para SsKS",  // Tubo de gases para SVDS
+                                "Paquete con municiones de 762x54 mm R - LPS gzh (20 cartuchos)",  // SNB gzh
+                                "Paquete con municiones de 9x39 mm - SP-5 gs (20 cartuchos)"})
+        EXPECT_FALSE(mexican->names_item(reading)) << reading;
     // A Spanish short name is an exact key, which the near match does not use.
     EXPECT_EQ(id_of(mexican->search_item("Guisantes")), "");
     ScratchDir other;

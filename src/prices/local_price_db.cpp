@@ -97,6 +97,7 @@ LocalMatch LocalPriceDB::Held::match() const {
     m.names = local.get();
     m.rule = language->unspaced    ? names::kNearByCharacters
              : language->syllables ? names::kNearBySyllables
+             : language->near_only ? names::kNearTranslated
                                    : names::kNearByWords;
     m.near_only = language->near_only;
     return m;

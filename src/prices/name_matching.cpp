@@ -112,6 +112,40 @@ NearName near_name(std::string_view cleaned, std::size_t item, bool ignore_space
     return n;
 }
 
+namespace {
+
+std::vector<std::u32string_view> words_of(const std::u32string& text) {
+    std::vector<std::u32string_view> words;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = std::min(text.find(U' ', start), text.size());
+        if (end > start) words.emplace_back(text.data() + start, end - start);
+        start = end + 1;
+    }
+    return words;
+}
+
+}  // namespace
+
+bool keeps_short_words(const std::u32string& reading, const std::u32string& name) {
+    const auto read = words_of(reading);
+    const auto named = words_of(name);
+    std::vector<std::size_t> row_a, row_b;
+    const auto naming = [](std::u32string_view word) {
+        return word.size() <= 3 ||
+               std::any_of(word.begin(), word.end(), [](char32_t c) { return c >= U'0' && c <= U'9'; });
+    };
+    const auto same = [&](std::u32string_view r, std::u32string_view n) {
+        const std::u32string name_word(n);
+        return bounded_distance(std::u32string(r), name_word, zeros_in(name_word), 0, row_a, row_b) == 0;
+    };
+    for (const auto n : named)
+        if (naming(n) && std::none_of(read.begin(), read.end(), [&](auto r) { return same(r, n); })) return false;
+    for (const auto r : read)
+        if (naming(r) && std::none_of(named.begin(), named.end(), [&](auto n) { return same(r, n); })) return false;
+    return true;
+}
+
 const NearName* nearest_name(const std::vector<NearName>& list, std::string_view cleaned_reading, bool unique_only,
                              const NearRule& rule) {
     std::u32string reading = to_code_points(cleaned_reading);
@@ -139,6 +173,7 @@ const NearName* nearest_name(const std::vector<NearName>& list, std::string_view
             rival = std::min(rival, d);
         }
     }
+    if (best_name && best > 0 && rule.keep_short_words && !keeps_short_words(reading, best_name->name)) return nullptr;
     if (!best_name || !unique_only) return best_name;
     return best_name->shared || rival <= best + rule.margin ? nullptr : best_name;
 }

@@ -37,6 +37,10 @@ struct NearRule {
     // With unique_only, another item's name must lie more than this many
     // slips further than the nearest, or the reading names neither.
     std::size_t margin = 0;
+    // A reading near another translation's names: the words that name the
+    // item rather than describe it (those with a digit, or of three
+    // characters or fewer: "SKS", "BP", "20") must stand in both alike.
+    bool keep_short_words = false;
 };
 // Words with spaces between them.
 inline constexpr NearRule kNearByWords{};
@@ -46,6 +50,10 @@ inline constexpr NearRule kNearByCharacters{4, 6, true};
 // by one or two ("긴 패널", "짧은 패널"): a slip nearer one than the other is
 // no choice between them.
 inline constexpr NearRule kNearBySyllables{8, 10, false, 1};
+// A language matched against a neighbour's names (Mexico's Spanish against
+// Spain's): an item the neighbour names otherwise is not in the list at all,
+// so a reading must be much nearer, and agree in its models and counts.
+inline constexpr NearRule kNearTranslated{8, 20, false, 0, true};
 
 std::size_t zeros_in(const std::u32string& text);
 
@@ -74,6 +82,11 @@ struct NearName {
 
 // ignore_spaces: the name without its spaces (NearRule::ignore_spaces).
 NearName near_name(std::string_view cleaned, std::size_t item, bool ignore_spaces = false);
+
+// Whether every word with a digit or of three code points or fewer, of
+// either, is one of the other's words (look-alikes and zeros as
+// bounded_distance takes them).
+bool keeps_short_words(const std::u32string& reading, const std::u32string& name);
 
 // The name nearest a cleaned reading of rule.min_length or more characters,
 // within one slip per rule.per_slip characters; ties go to the first in list
