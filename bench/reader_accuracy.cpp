@@ -41,13 +41,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -60,6 +58,7 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include "base/game_language.h"
+#include "files.h"
 #include "game_screen.h"
 #include "platform/image/image_screen.h"
 #include "prices/cache_file.h"
@@ -191,26 +190,6 @@ public:
 private:
     FILE* out_ = nullptr;
     int fd_ = -1;
-};
-
-// A folder of the benchmark's own, removed with it.
-class ScratchFolder {
-public:
-    ScratchFolder() {
-        char name[] = "/tmp/brimlook-reader-bench-XXXXXX";
-        if (!mkdtemp(name)) throw std::runtime_error(std::string("no scratch folder: ") + std::strerror(errno));
-        path_ = name;
-    }
-    ~ScratchFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    std::string file(const char* name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
 };
 
 class Bench {
@@ -683,7 +662,7 @@ private:
     CapturedStdout capture_;
     std::vector<std::vector<LangRow>> lang_rows_;
     std::vector<gamescreen::Item> items_;
-    ScratchFolder scratch_;
+    ScratchDir scratch_;  // the cache and the names files
     std::string cache_file_;
     std::unique_ptr<LocalPriceDB> store_;
     platform::ImageScreen screen_;

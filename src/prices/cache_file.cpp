@@ -119,9 +119,8 @@ std::shared_ptr<PriceSnapshot> read_cache(const std::string& path) {
 namespace {
 
 // Always the same width (until the year 2286), so a later time can be
-// written over an earlier one in place.
-// A damaged cache can hold any number, and a fixed buffer cut the largest
-// short ("%.6f" of 1e300 is over 300 characters).
+// written over an earlier one in place. As long as it takes: a damaged cache
+// can hold any number ("%.6f" of 1e300 is over 300 characters).
 std::string time_text(double last_update) {
     const int length = std::snprintf(nullptr, 0, "%.6f", last_update);
     if (length <= 0) return "0.000000";
@@ -222,8 +221,8 @@ ListExtras read_extras(const std::string& path) {
                 if (!n.IsArray() || n.Size() != 5) return {};
                 for (const auto& count : n.GetArray())
                     if (!count.IsInt64()) return {};
-                needs.emplace(item.name.GetString(),
-                              ItemNeeds{n[0].GetInt64(), n[1].GetInt64(), n[2].GetInt64(), n[3].GetInt64(), n[4].GetInt64()});
+                needs.emplace(item.name.GetString(), ItemNeeds{n[0].GetInt64(), n[1].GetInt64(), n[2].GetInt64(),
+                                                               n[3].GetInt64(), n[4].GetInt64()});
             }
             extras.needs = std::move(needs);
         }

@@ -114,15 +114,19 @@ NearName near_name(std::string_view cleaned, std::size_t item, bool ignore_space
 
 namespace {
 
-std::vector<std::u32string_view> words_of(const std::u32string& text) {
-    std::vector<std::u32string_view> words;
+std::vector<std::u32string> words_of(const std::u32string& text) {
+    std::vector<std::u32string> words;
     std::size_t start = 0;
     while (start < text.size()) {
         const std::size_t end = std::min(text.find(U' ', start), text.size());
-        if (end > start) words.emplace_back(text.data() + start, end - start);
+        if (end > start) words.push_back(text.substr(start, end - start));
         start = end + 1;
     }
     return words;
+}
+
+bool naming_word(const std::u32string& word) {
+    return word.size() <= 3 || std::any_of(word.begin(), word.end(), [](char32_t c) { return c >= U'0' && c <= U'9'; });
 }
 
 }  // namespace
@@ -131,18 +135,15 @@ bool keeps_short_words(const std::u32string& reading, const std::u32string& name
     const auto read = words_of(reading);
     const auto named = words_of(name);
     std::vector<std::size_t> row_a, row_b;
-    const auto naming = [](std::u32string_view word) {
-        return word.size() <= 3 ||
-               std::any_of(word.begin(), word.end(), [](char32_t c) { return c >= U'0' && c <= U'9'; });
+    const auto same = [&](const std::u32string& r, const std::u32string& n) {
+        return bounded_distance(r, n, zeros_in(n), 0, row_a, row_b) == 0;
     };
-    const auto same = [&](std::u32string_view r, std::u32string_view n) {
-        const std::u32string name_word(n);
-        return bounded_distance(std::u32string(r), name_word, zeros_in(name_word), 0, row_a, row_b) == 0;
-    };
-    for (const auto n : named)
-        if (naming(n) && std::none_of(read.begin(), read.end(), [&](auto r) { return same(r, n); })) return false;
-    for (const auto r : read)
-        if (naming(r) && std::none_of(named.begin(), named.end(), [&](auto n) { return same(r, n); })) return false;
+    for (const auto& n : named)
+        if (naming_word(n) && std::none_of(read.begin(), read.end(), [&](const auto& r) { return same(r, n); }))
+            return false;
+    for (const auto& r : read)
+        if (naming_word(r) && std::none_of(named.begin(), named.end(), [&](const auto& n) { return same(r, n); }))
+            return false;
     return true;
 }
 
