@@ -7,6 +7,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "prices/item_needs.h"
 #include "prices/item_value.h"
@@ -25,8 +26,8 @@ std::string read_file(const std::string& path) {
 
 const PriceSnapshot& records() {
     static const std::shared_ptr<PriceSnapshot> snap = [] {
-        PriceFileBodies bodies{read_file(kDir + "items"), read_file(kDir + "items_en"), read_file(kDir + "traders"),
-                               read_file(kDir + "traders_en")};
+        PriceFileBodies bodies{json::Text(read_file(kDir + "items")), json::Text(read_file(kDir + "items_en")),
+                               json::Text(read_file(kDir + "traders")), json::Text(read_file(kDir + "traders_en"))};
         return list_from_price_files(bodies).snapshot;
     }();
     return *snap;
@@ -43,13 +44,21 @@ const Texts& texts() {
     return t;
 }
 
+// Every item's value, as the tooltips of a whole list would need them.
+std::vector<ItemValue> all_values(const PriceSnapshot& snap) {
+    std::vector<ItemValue> values;
+    values.reserve(snap.items.size());
+    for (const Item& item : snap.items) values.push_back(item_value(item, FleaRates{}, 3, 51));
+    return values;
+}
+
 void BM_ValueIndex(benchmark::State& state) {
     const PriceSnapshot& snap = records();
     for (auto _ : state) {
-        ValueIndex index = value_index(snap.doc, FleaRates{}, 3, 51);
-        benchmark::DoNotOptimize(index);
+        std::vector<ItemValue> values = all_values(snap);
+        benchmark::DoNotOptimize(values);
     }
-    state.counters["items"] = static_cast<double>(snap.doc.Size());
+    state.counters["items"] = static_cast<double>(snap.items.size());
 }
 BENCHMARK(BM_ValueIndex)->Unit(benchmark::kMillisecond);
 
@@ -67,7 +76,7 @@ void BM_BothIndexes(benchmark::State& state) {
     const PriceSnapshot& snap = records();
     const NeedsFiles files = texts().files();
     for (auto _ : state) {
-        ValueIndex index = value_index(snap.doc, FleaRates{}, 3, 51);
+        std::vector<ItemValue> index = all_values(snap);
         NeedsIndex needs = item_needs(files, GameMode::regular);
         benchmark::DoNotOptimize(index);
         benchmark::DoNotOptimize(needs);

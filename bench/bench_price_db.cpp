@@ -12,6 +12,7 @@
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
 
+#include "base/json_text.h"
 #include "base/text_normalize.h"
 #include "prices/cache_file.h"
 #include "prices/local_price_db.h"
@@ -29,8 +30,7 @@ std::string read_file(const std::string& path) {
 // The cache file the store writes after downloading tests/data/api-answer.json.
 const std::string& cache_path() {
     static const std::string path = [] {
-        rapidjson::Document answer;
-        answer.Parse(read_file(BRIMLOOK_TEST_DATA "/api-answer.json").c_str());
+        rapidjson::Document answer = json::document(read_file(BRIMLOOK_TEST_DATA "/api-answer.json"));
         const auto& items = answer["data"]["items"];
         rapidjson::Document cache(rapidjson::kObjectType);
         auto& a = cache.GetAllocator();
@@ -83,8 +83,7 @@ BENCHMARK(BM_LoadCache)->Unit(benchmark::kMillisecond)->UseRealTime();
 // Every real name in turn, as the game writes it.
 void BM_ExactLookup(benchmark::State& state) {
     const LocalPriceDB& db = store();
-    rapidjson::Document items;
-    items.Parse(read_file(BRIMLOOK_TEST_DATA "/items.json").c_str());
+    rapidjson::Document items = json::document(read_file(BRIMLOOK_TEST_DATA "/items.json"));
     std::vector<std::string> names;
     for (const auto& item : items.GetArray()) names.emplace_back(item["name"].GetString());
     std::size_t i = 0;
@@ -112,8 +111,7 @@ BENCHMARK(BM_MissEveryStep)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 // tests/data/locales): every step runs in English and in Russian.
 const LocalPriceDB& russian_store() {
     static const auto db = [] {
-        rapidjson::Document locale;
-        locale.Parse(read_file(BRIMLOOK_TEST_DATA "/locales/ru.json").c_str());
+        rapidjson::Document locale = json::document(read_file(BRIMLOOK_TEST_DATA "/locales/ru.json"));
         LocalNames names;
         names.language = "ru";
         for (const auto& m : locale.GetObject())

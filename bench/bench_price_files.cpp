@@ -44,16 +44,24 @@ std::string padded_items(const std::string& items) {
     return out;
 }
 
-PriceFileBodies base_bodies() {
+// The four files as downloaded, kept whole: each parse spends its own copy.
+struct Downloaded {
+    std::string items, items_names, traders, traders_names;
+    PriceFileBodies copy() const {
+        return {json::Text(items), json::Text(items_names), json::Text(traders), json::Text(traders_names)};
+    }
+};
+
+Downloaded base_bodies() {
     const std::string dir = kBase + "/regular/";
     return {read_file(dir + "items"), read_file(dir + "items_en"), read_file(dir + "traders"),
             read_file(dir + "traders_en")};
 }
 
-const PriceFileBodies& bodies(bool large) {
-    static const PriceFileBodies base = base_bodies();
-    static const PriceFileBodies padded = [] {
-        PriceFileBodies b = base_bodies();
+const Downloaded& bodies(bool large) {
+    static const Downloaded base = base_bodies();
+    static const Downloaded padded = [] {
+        Downloaded b = base_bodies();
         b.items = padded_items(b.items);
         return b;
     }();
@@ -73,7 +81,7 @@ void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 // What the merge adds to the downloaded bodies, measured once in this
 // process before anything has been freed for reuse.
 double merge_peak_mb(bool large) {
-    PriceFileBodies copy = bodies(large);
+    PriceFileBodies copy = bodies(large).copy();
     const long before = status_kb("VmRSS:");
     reset_peak();
     FetchResult r = list_from_price_files(copy);
@@ -84,12 +92,12 @@ double merge_peak_mb(bool large) {
 void BM_MergePriceFiles(benchmark::State& state) {
     const bool large = state.range(0) != 0;
     static const double peaks[2] = {merge_peak_mb(false), merge_peak_mb(true)};
-    const PriceFileBodies& source = bodies(large);
+    const Downloaded& source = bodies(large);
     state.counters["items_MB"] = static_cast<double>(source.items.size()) / 1e6;
     state.counters["peak_above_bodies_MB"] = peaks[large ? 1 : 0];
     for (auto _ : state) {
         state.PauseTiming();
-        PriceFileBodies copy = source;
+        PriceFileBodies copy = source.copy();
         state.ResumeTiming();
         FetchResult r = list_from_price_files(copy);
         benchmark::DoNotOptimize(r.count);

@@ -332,10 +332,8 @@ private:
         };
         std::optional<Found> find(const std::string& reading) const {
             const ItemRecord found = store->search_item(reading);
-            if (found && found->IsObject() && found->HasMember("id") && (*found)["id"].IsString() &&
-                found->HasMember("name") && (*found)["name"].IsString())
-                return Found{(*found)["id"].GetString(), (*found)["name"].GetString(),
-                             store->get_price_info(found).name};
+            if (found && !found->id.empty() && found->name)
+                return Found{found->id, *found->name, store->get_price_info(found).name};
             return std::nullopt;
         }
     };
@@ -518,9 +516,8 @@ private:
         Outcome outcome = Outcome::Nothing;
         std::string found_name;
         if (reading) {
-            if (const ItemRecord found = store_->search_item(*reading);
-                found && found->IsObject() && found->HasMember("name") && (*found)["name"].IsString()) {
-                found_name = (*found)["name"].GetString();
+            if (const ItemRecord found = store_->search_item(*reading); found && found->name) {
+                found_name = *found->name;
                 outcome = found_name == truth ? Outcome::Right : Outcome::Wrong;
             }
         }

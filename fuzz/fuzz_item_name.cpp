@@ -9,6 +9,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include "base/json_text.h"
 #include "base/text_normalize.h"
 #include "fuzz_support.h"
 #include "prices/local_price_db.h"
@@ -18,8 +19,7 @@ namespace {
 LocalPriceDB* db = nullptr;
 
 std::string small_answer(std::size_t n) {
-    rapidjson::Document full;
-    full.Parse(fuzz::read_file(BRIMLOOK_TEST_DATA "/api-answer.json").c_str());
+    rapidjson::Document full = json::document(fuzz::read_file(BRIMLOOK_TEST_DATA "/api-answer.json"));
     if (full.HasParseError()) std::abort();
     auto& items = full["data"]["items"];
     while (items.Size() > n) items.PopBack();

@@ -138,11 +138,12 @@ TEST(Construction, BuildsTheWindowWhileTheStoreLoads) {
     std::atomic<bool> window_begun{false}, store_begun{false};
     bool store_saw_window = false, window_saw_store = false;
     std::thread::id window_thread, store_thread;
-    parts.make_price_db = [&, make = parts.make_price_db](const PlayerSettings& settings, int interval) {
+    parts.make_price_db = [&, make = parts.make_price_db](const PlayerSettings& settings, int interval,
+                                                          const std::function<void(const PriceListStatus&)>& status) {
         store_thread = std::this_thread::get_id();
         store_begun = true;
         store_saw_window = eventually([&] { return window_begun.load(); });
-        return make(settings, interval);
+        return make(settings, interval, status);
     };
     FakeWindow gui;
     CaptureStdout();
@@ -167,7 +168,8 @@ TEST(Construction, BuildsTheWindowWhileTheStoreLoads) {
 TEST(Construction, StoreThatCannotBeMadeFailsIt) {
     Doubles d;
     BrimlookParts parts = d.parts();
-    parts.make_price_db = [](const PlayerSettings&, int) -> std::unique_ptr<PriceLookup> {
+    parts.make_price_db = [](const PlayerSettings&, int,
+                             const std::function<void(const PriceListStatus&)>&) -> std::unique_ptr<PriceLookup> {
         throw std::runtime_error("no room for the price list");
     };
     FakeWindow gui;
@@ -507,6 +509,44 @@ TEST(GameModeSwitch, SavesAtOnceAndTheStoreFollowsInOrderOnAnotherThread) {
     rig.controller->set_game_mode(pvp);  // after it: the switches are done in order
     ASSERT_TRUE(eventually([&] { return rig.d.store->switches().size() >= 4 && rig.d.store->game_mode() == pvp; }));
     EXPECT_EQ(switched(), (M{pve, pvp, pve, pvp}));
+}
+
+// A mode the store turns down (its prices are not published) is not kept:
+// the settings and the window go back to the mode the store kept.
+TEST(GameModeSwitch, AModeWhosePricesAreNotPublishedIsNotKept) {
+    Rig rig(true);
+    rig.d.store->unpublished = {GameMode::pvp_season};
+    CaptureStdout();
+    rig.controller->set_game_mode(GameMode::pvp_season);
+    EXPECT_EQ(rig.controller->game_mode(), GameMode::pvp_season) << "the pick is taken at once";
+    ASSERT_TRUE(eventually([&] { return rig.controller->game_mode() == GameMode::regular; }));
+    GetCapturedStdout();
+    ASSERT_EQ(rig.d.saved.size(), 2u);
+    EXPECT_EQ(rig.d.saved[0].game_mode, GameMode::pvp_season);
+    EXPECT_EQ(rig.d.saved[1].game_mode, GameMode::regular);
+    ASSERT_TRUE(eventually([&] { return !rig.gui->modes_shown().empty(); }));
+    EXPECT_EQ(rig.gui->modes_shown(), std::vector<GameMode>{GameMode::regular});
+    // The next pick goes through as any other.
+    CaptureStdout();
+    rig.controller->set_game_mode(GameMode::pve);
+    ASSERT_TRUE(eventually([&] { return rig.d.store->game_mode() == GameMode::pve; }));
+    GetCapturedStdout();
+    EXPECT_EQ(rig.controller->game_mode(), GameMode::pve);
+}
+
+// What the store tells of its list reaches the window, from whatever thread.
+TEST(Construction, TheStoresNewsOfItsListReachesTheWindow) {
+    Rig rig(true);
+    ASSERT_TRUE(rig.d.price_status);
+    const PriceListStatus downloading{0, true, 4096, 0}, loaded{1.8e9, false, 0, 0};
+    std::thread([&] {
+        rig.d.price_status(downloading);
+        rig.d.price_status(loaded);
+    }).join();
+    const auto shown = rig.gui->statuses_shown();
+    ASSERT_GE(shown.size(), 2u);
+    EXPECT_EQ(shown[shown.size() - 2], downloading);
+    EXPECT_EQ(shown.back(), loaded);
 }
 
 // A controller ended while the store is inside a switch waits for it rather

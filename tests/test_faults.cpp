@@ -24,6 +24,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include "base/json_text.h"
 #include "app/update_checker.h"
 #include "console_lines.h"
 #include "price_db_fixture.h"
@@ -71,8 +72,7 @@ private:
 
 // The first n items of the real answer, as an answer.
 std::string first_items(std::size_t n) {
-    rapidjson::Document doc;
-    doc.Parse(read_text(BRIMLOOK_TEST_DATA "/api-answer.json").c_str());
+    rapidjson::Document doc = json::document(read_text(BRIMLOOK_TEST_DATA "/api-answer.json"));
     auto& items = doc["data"]["items"];
     while (items.Size() > n) items.PopBack();
     rapidjson::StringBuffer out;

@@ -19,6 +19,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDate>
+#include <QDateTime>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -484,7 +486,8 @@ void pick(QComboBox* choice, const QString& text) {
 TEST_F(GuiTest, ModeChoiceShowsTheControllersModeAndTellsItThePlayersPick) {
     QComboBox* choice = gui.mode_choice();
     ASSERT_NE(choice, nullptr);
-    EXPECT_EQ(choice->count(), 2);
+    ASSERT_EQ(choice->count(), 3);
+    EXPECT_EQ(choice->itemText(2), "PvP Season");
     EXPECT_EQ(choice->currentText(), "PvP");
 
     pick(choice, "PvE");
@@ -509,6 +512,56 @@ TEST_F(GuiTest, ModeChoiceShowsTheControllersModeAndTellsItThePlayersPick) {
 
 // The real controller between the window and the settings file: the saved
 // mode is shown at start, a pick is saved, and the next start reads it back.
+// The list in use by its time, today's by the hour; a first download by its
+// bytes, or its share where the size is known; a mode the controller kept
+// against the pick shows as kept.
+TEST_F(GuiTest, PricesRowShowsTheListsTimeOrItsDownload) {
+    QLabel* prices = gui.prices_value();
+    ASSERT_NE(prices, nullptr);
+    EXPECT_EQ(prices->text(), "None");
+    const QDateTime today(QDate::currentDate(), QTime(14, 20, 30));
+    const QDateTime earlier(QDate(2026, 3, 9), QTime(7, 5));
+    const struct {
+        PriceListStatus status;
+        QString shown;
+    } cases[] = {
+        {{static_cast<double>(today.toSecsSinceEpoch()), false, 0, 0}, "14:20"},
+        {{static_cast<double>(earlier.toSecsSinceEpoch()), false, 0, 0}, "9 Mar 07:05"},
+        {{0, true, 1'234'567, 0}, "Downloading 1.2 MB"},
+        {{0, true, 500'000, 2'000'000}, "Downloading 25 %"},
+        {{0, false, 0, 0}, "None"},
+    };
+    for (const auto& c : cases) {
+        std::thread([&] { gui.show_price_status(c.status); }).join();
+        drain();
+        EXPECT_EQ(prices->text(), c.shown);
+    }
+    std::thread([&] { gui.show_game_mode(GameMode::pvp_season); }).join();
+    drain();
+    EXPECT_EQ(gui.mode_choice()->currentText(), "PvP Season");
+    EXPECT_TRUE(scanner.chosen.empty()) << "showing the controller's mode is no pick";
+}
+
+// While the first list downloads at the start, the window comes up at once
+// with its progress, its controls waiting for the controller.
+TEST(GuiStart, AFirstDownloadShowsTheWindowBeforeTheController) {
+    ScannerGUI gui;
+    ASSERT_FALSE(gui.root()->isVisible());
+    int steps = 0;
+    gui.run_until([&] {
+        if (steps++ == 0) gui.show_price_status({0, true, 300'000, 0});
+        return gui.root()->isVisible() && gui.prices_value()->text() == "Downloading 0.3 MB";
+    });
+    EXPECT_TRUE(gui.root()->isVisible());
+    EXPECT_FALSE(gui.toggle_button()->isEnabled());
+    EXPECT_FALSE(gui.mode_choice()->isEnabled());
+    FakeScanner scanner;
+    gui.set_scanner(&scanner);
+    drain();
+    EXPECT_TRUE(gui.toggle_button()->isEnabled());
+    EXPECT_TRUE(gui.settings_button()->isEnabled());
+}
+
 TEST(GuiGameMode, PickReachesTheControllerWhichSavesItForTheNextStart) {
     std::filesystem::create_directories(std::filesystem::path(player_settings_file()).parent_path());
     write_file(player_settings_file(), "[General]\ngame_mode=pve\n");

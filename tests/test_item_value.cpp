@@ -9,8 +9,7 @@
 #include <stdexcept>
 #include <string>
 
-#include <rapidjson/document.h>
-
+#include "base/json_text.h"
 #include "files.h"
 #include "prices/flea_fee.h"
 #include "prices/item_needs.h"
@@ -22,10 +21,18 @@ namespace {
 const std::string kFiles = std::string(BRIMLOOK_PRICE_FILES) + "/base";
 
 rapidjson::Document parse(const std::string& text) {
-    rapidjson::Document doc;
-    doc.Parse(text.c_str());
+    rapidjson::Document doc = json::document(text);
     EXPECT_FALSE(doc.HasParseError());
     return doc;
+}
+
+// A set of four price files around one items object, as the store reads them.
+FetchResult list_of(const std::string& items_data, const std::string& traders = "{}",
+                    const std::string& traders_names = "{}") {
+    PriceFileBodies set{json::Text(R"({"data":)" + items_data + "}"),
+                        json::Text(std::string(R"({"data":{"a1 Name":"Some item","FleaMarket":"Flea Market"}})")),
+                        json::Text(R"({"data":)" + traders + "}"), json::Text(R"({"data":)" + traders_names + "}")};
+    return list_from_price_files(set);
 }
 
 template <typename T>
@@ -53,6 +60,7 @@ std::string describe(const ItemNeeds& n) {
     std::ostringstream out;
     out << "quests " << n.quests << " (FIR " << n.quests_fir << ", Kappa " << n.kappa << "), hideout " << n.hideout
         << " (FIR " << n.hideout_fir << ")";
+    if (n.quests_choice) out << ", " << n.quests_choice << " in a choice";
     return out.str();
 }
 
@@ -60,6 +68,9 @@ struct NeedsTexts {
     std::string tasks, tasks_names, hideout;
     NeedsFiles files() const { return {tasks, tasks_names, hideout}; }
 };
+
+// The provider's own pve files, as served in 2026-08 (without their names files).
+const std::string kReal = std::string(BRIMLOOK_TEST_DATA) + "/real/pve/";
 
 NeedsTexts needs_texts(const std::string& mode) {
     const std::string dir = kFiles + "/" + mode + "/";
@@ -111,19 +122,14 @@ TEST(FleaFee, NoneWithoutAPriceABasePriceOrAnItem) {
 TEST(FleaRates, ReadFromTheItemsFilesData) {
     const struct {
         const char* data;
-        double offer, requirement;
+        std::optional<FleaRates> rates;
     } cases[] = {
-        {R"({"items":{},"fleaMarket":{"sellOfferFeeRate":0.05,"sellRequirementFeeRate":0.07}})", 0.05, 0.07},
-        {R"({"fleaMarket":{"sellOfferFeeRate":0.05}})", 0.05, 0.03},
-        {R"({"fleaMarket":{"sellOfferFeeRate":"0.05","sellRequirementFeeRate":-1}})", 0.03, 0.03},
-        {R"({"fleaMarket":null})", 0.03, 0.03},
+        {R"({"items":{},"fleaMarket":{"sellOfferFeeRate":0.05,"sellRequirementFeeRate":0.07}})", FleaRates{0.05, 0.07}},
+        {R"({"items":{},"fleaMarket":{"sellOfferFeeRate":0.05}})", FleaRates{0.05, 0.03}},
+        {R"({"items":{},"fleaMarket":{"sellOfferFeeRate":"0.05","sellRequirementFeeRate":-1}})", FleaRates{}},
+        {R"({"items":{},"fleaMarket":null})", std::nullopt},
     };
-    for (const auto& c : cases) {
-        const auto data = parse(c.data);
-        const FleaRates rates = flea_rates(data);
-        EXPECT_EQ(rates.offer, c.offer) << c.data;
-        EXPECT_EQ(rates.requirement, c.requirement) << c.data;
-    }
+    for (const auto& c : cases) EXPECT_EQ(list_of(c.data).rates, c.rates) << c.data;
 }
 
 // Each record is built from a one-item set by the store's own merge, so the
@@ -177,17 +183,12 @@ TEST(ItemValue, FromTheStoresRecords) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        PriceFileBodies set{
-            R"({"data":{"items":{"a1":{"id":"a1","name":"a1 Name",)" + c.members + R"(}},"fleaMarket":{}}})",
-            R"({"data":{"a1 Name":"Some item","FleaMarket":"Flea Market"}})",
-            R"({"data":{"t1":{"id":"t1","name":"t1 Nickname"},"t2":{"id":"t2","name":"t2 Nickname"}}})",
-            R"({"data":{"t1 Nickname":"Therapist","t2 Nickname":"Peacekeeper"}})"};
-        const FetchResult list = list_from_price_files(set);
+        const FetchResult list =
+            list_of(R"({"items":{"a1":{"id":"a1","name":"a1 Name",)" + c.members + R"(}},"fleaMarket":{}})",
+                    R"({"t1":{"id":"t1","name":"t1 Nickname"},"t2":{"id":"t2","name":"t2 Nickname"}})",
+                    R"({"t1 Nickname":"Therapist","t2 Nickname":"Peacekeeper"})");
         ASSERT_EQ(list.count, 1u);
-        EXPECT_EQ(describe(item_value(list.snapshot->doc[0], FleaRates{}, c.intel_center, c.management)), c.want);
-        const ValueIndex index = value_index(list.snapshot->doc, FleaRates{}, c.intel_center, c.management);
-        ASSERT_EQ(index.count("a1"), 1u);
-        EXPECT_EQ(describe(index.at("a1")), c.want);
+        EXPECT_EQ(describe(item_value(list.snapshot->items[0], FleaRates{}, c.intel_center, c.management)), c.want);
     }
 }
 
@@ -217,6 +218,7 @@ TEST(ItemNeeds, MatchTheReferenceCountsForEveryItem) {
             expected.kappa = q["kappa"].GetInt64();
             expected.hideout = h["fir"].GetInt64() + h["nonFir"].GetInt64();
             expected.hideout_fir = h["fir"].GetInt64();
+            expected.quests_choice = q["choice"].GetInt64();
             const auto got = needs.find(w.name.GetString());
             ASSERT_NE(got, needs.end()) << w.name.GetString();
             if (got->second != expected) {
@@ -228,7 +230,8 @@ TEST(ItemNeeds, MatchTheReferenceCountsForEveryItem) {
 }
 
 // The zone tags of the English names both ways (a name that is no key in the
-// names file is the name itself), and the hideout's "undefined" flag.
+// names file is the name itself), a hand-over of either of two items (a
+// choice, counted apart for both), and the hideout's "undefined" flag.
 TEST(ItemNeeds, ZoneTagsCountInTheirModeOnly) {
     const NeedsTexts texts{R"({"data":{"tasks":{)"
                            R"("t1":{"name":"t1 name","kappaRequired":true,"objectives":[)"
@@ -248,7 +251,8 @@ TEST(ItemNeeds, ZoneTagsCountInTheirModeOnly) {
         const char* b;  // null: not in the index
     } cases[] = {
         {GameMode::regular, "quests 7 (FIR 2, Kappa 2), hideout 5 (FIR 1)", nullptr},
-        {GameMode::pve, "quests 5 (FIR 2, Kappa 2), hideout 5 (FIR 1)", "quests 3 (FIR 0, Kappa 0), hideout 0 (FIR 0)"},
+        {GameMode::pve, "quests 2 (FIR 2, Kappa 2), hideout 5 (FIR 1), 3 in a choice",
+         "quests 0 (FIR 0, Kappa 0), hideout 0 (FIR 0), 3 in a choice"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(game_mode_name(c.mode));
@@ -261,6 +265,42 @@ TEST(ItemNeeds, ZoneTagsCountInTheirModeOnly) {
         } else {
             EXPECT_EQ(needs.count("b"), 0u);
         }
+    }
+}
+
+// Counts written by hand from the provider's own pve tasks and hideout: an
+// item's own hand-overs beside the "any 3 of these 52" it is one of, one
+// found in raid and in a Kappa task, a task of PvE alone, the hideout's FIR.
+TEST(ItemNeeds, TheRealFilesCountByTheirRules) {
+    const NeedsTexts texts{read_file(kReal + "tasks"), "", read_file(kReal + "hideout")};
+    NeedsFiles files = texts.files();
+    files.tasks_names.reset();  // the provider published no names with them
+    const struct {
+        const char* id;
+        const char* what;
+        GameMode mode;
+        const char* want;  // null: nothing needs it
+    } cases[] = {
+        {"544fb45d4bdc2dee738b4568", "Salewa: 3 own, and 3 of any of 52 medicines", GameMode::pve,
+         "quests 3 (FIR 3, Kappa 3), hideout 0 (FIR 0), 3 in a choice"},
+        {"57347ca924597744596b4e71", "graphics card: 3 and 30 own, and 10 of any of 11", GameMode::pve,
+         "quests 33 (FIR 3, Kappa 3), hideout 0 (FIR 0), 10 in a choice"},
+        {"6656560053eaaa7a23349c86", "a task of PvE alone", GameMode::pve,
+         "quests 1 (FIR 0, Kappa 0), hideout 0 (FIR 0)"},
+        {"6656560053eaaa7a23349c86", "the same task, not in PvP", GameMode::regular, nullptr},
+        {"5c12613b86f7743bbe2c3f76", "intelligence: the Intelligence Center's 1, and 3 found in raid", GameMode::pve,
+         "quests 0 (FIR 0, Kappa 0), hideout 4 (FIR 3)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const NeedsIndex needs = item_needs(files, c.mode);
+        const auto it = needs.find(c.id);
+        if (!c.want) {
+            EXPECT_EQ(it, needs.end());
+            continue;
+        }
+        ASSERT_NE(it, needs.end());
+        EXPECT_EQ(describe(it->second), c.want);
     }
 }
 

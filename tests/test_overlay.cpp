@@ -2,6 +2,7 @@
 // and requests queued from other threads.
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -25,6 +26,8 @@
 #include <QWidget>
 
 #include <rapidjson/document.h>
+
+#include "base/json_text.h"
 
 #include "base/config.h"
 #include "qt_test_main.h"
@@ -80,8 +83,7 @@ PriceInfo real_item(const char* id) {
     std::ifstream in(BRIMLOOK_TEST_DATA "/api-answer.json");
     std::stringstream ss;
     ss << in.rdbuf();
-    rapidjson::Document doc;
-    doc.Parse(ss.str());
+    const rapidjson::Document doc = json::document(ss.str());
     PriceInfo info;
     for (const auto& item : doc["data"]["items"].GetArray()) {
         if (std::string(item["id"].GetString()) != id) continue;
@@ -232,7 +234,7 @@ TEST_F(TooltipTest, PveMarkBesideTheNameOnly) {
     const int pvp_height = tip.tooltip()->height();
     for (const bool pve : {true, false, true}) {
         SCOPED_TRACE(pve ? "PvE" : "PvP");
-        gamma.pve = pve;
+        gamma.mode = pve ? GameMode::pve : GameMode::regular;
         show(gamma, 600, 400);
         std::vector<std::string> expected = pvp_rows;
         if (pve) expected.front() += "|PvE";
@@ -258,6 +260,44 @@ TEST_F(TooltipTest, PveMarkBesideTheNameOnly) {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(tip.tooltip()));
         QDir().mkpath(BRIMLOOK_BUILD_DIR "/screenshots");
         EXPECT_TRUE(tip.tooltip()->grab().save(BRIMLOOK_BUILD_DIR "/screenshots/tooltip_pve.png"));
+    }
+}
+
+// Prices an hour old or more say so below the name, quietly; past a day in
+// the warning colour. The name's row stays where it was.
+TEST_F(TooltipTest, OldPricesSayHowOldBelowTheName) {
+    const double now =
+        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    PriceInfo info = real_item("5857a8bc2459772bad15db29");
+    show(info, 600, 400);
+    const std::vector<std::string> fresh_rows = rows_of(tip);
+    const struct {
+        double age_hours;
+        const char* line;  // null: none
+        const config::Rgb* colour;
+    } cases[] = {
+        {0.5, nullptr, nullptr},
+        {0.99, nullptr, nullptr},
+        {1.5, "Prices 1 h old", &config::MUTED_COLOR},
+        {23.9, "Prices 23 h old", &config::MUTED_COLOR},
+        {26.0, "Prices 26 h old", &config::WARNING_COLOR},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.age_hours);
+        info.list_updated = now - c.age_hours * 3600;
+        show(info, 600, 400);
+        std::vector<std::string> expected = fresh_rows;
+        QLabel* age = tip.frame()->findChild<QLabel*>("prices_age");
+        if (!c.line) {
+            EXPECT_TRUE(!age || !age->isVisible());
+            EXPECT_EQ(rows_of(tip), expected);
+            continue;
+        }
+        ASSERT_NE(age, nullptr);
+        EXPECT_EQ(age->text().toStdString(), c.line);
+        EXPECT_EQ(age->palette().color(QPalette::WindowText), rgb(*c.colour));
+        expected.insert(expected.begin() + (expected[1].front() == '(' ? 2 : 1), c.line);
+        EXPECT_EQ(rows_of(tip), expected);
     }
 }
 
@@ -334,6 +374,10 @@ TEST_F(TooltipTest, ValueRowsBelowThePricesEachOnlyWithSomethingToShow) {
          card_rows(flea + "|▲ 2.5%", {"---", per_slot, best, after_fee, "Needed:|Hideout 1"})},
         {"quests outside Kappa", with(needs(ItemNeeds{3, 0, 0, 0, 0})), all,
          card_rows(flea + "|▲ 2.5%", {"---", per_slot, best, after_fee, "Needed:|Quests 3"})},
+        {"its own and in a choice", with(needs(ItemNeeds{2, 2, 1, 3, 1, 10})), all,
+         card_rows(flea + "|▲ 2.5%", {"---", per_slot, best, after_fee, std::string(needed) + " · or 10 in a choice"})},
+        {"only in a choice", with(needs(ItemNeeds{0, 0, 0, 0, 0, 3})), all,
+         card_rows(flea + "|▲ 2.5%", {"---", per_slot, best, after_fee, "Needed:|3 in a choice"})},
         {"nothing needs it", with(needs(ItemNeeds{})), all,
          card_rows(flea + "|▲ 2.5%", {"---", per_slot, best, after_fee})},
         {"only a trend: on the flea row, no separator", with([](PriceInfo& i) {
@@ -490,7 +534,7 @@ TEST_F(TooltipTest, ValueRowsDrawnBelowThePricesWithThePerSlotColourByThreshold)
 // colours, fonts, margins, alignment), with nothing left over from before.
 TEST_F(TooltipTest, EachItemLooksAsInAFreshWindow) {
     PriceInfo pve = valued_card();
-    pve.pve = true;
+    pve.mode = GameMode::pve;
     PriceInfo bare{"Bolts", "Bolts", 0, 0, {}};
     PriceInfo no_needs = valued_card();
     no_needs.needs.reset();

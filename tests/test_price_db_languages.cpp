@@ -11,6 +11,7 @@
 
 #include <rapidjson/document.h>
 
+#include "base/json_text.h"
 #include "console_lines.h"
 #include "files.h"
 #include "loopback_server.h"
@@ -56,7 +57,7 @@ std::vector<std::string> warnings(const std::vector<std::string>& lines) {
     return out;
 }
 
-std::string id_of(const ItemRecord& item) { return item ? (*item)["id"].GetString() : ""; }
+std::string id_of(const ItemRecord& item) { return item ? item->id : ""; }
 
 // The price files served, GraphQL down, and a scratch folder for the cache.
 struct Served {
@@ -93,8 +94,7 @@ TEST(PriceDbLanguages, RussianNamesComeWithTheFilesAndTheCacheStaysEnglish) {
     EXPECT_TRUE(std::filesystem::exists(s.dir / "price_database.names_ru.json"));
 
     // The cache file as before: its three members, English names.
-    rapidjson::Document cache;
-    cache.Parse(read_file(s.cache).c_str());
+    rapidjson::Document cache = json::document(read_file(s.cache));
     ASSERT_TRUE(cache.IsObject());
     std::vector<std::string> members;
     for (const auto& m : cache.GetObject()) members.emplace_back(m.name.GetString());

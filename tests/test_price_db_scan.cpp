@@ -3,6 +3,9 @@
 
 #include <sys/wait.h>
 
+#include <regex>
+#include <string>
+
 #include "price_db_fixture.h"
 
 namespace {
@@ -39,6 +42,18 @@ ScanResult scan(const ScratchDir& dir, const std::vector<std::string>& args) {
     return run;
 }
 
+// A lookup's line without its "updated" member, which must be the cache
+// file's own time.
+std::string without_updated(const std::string& out, const std::string& db_file) {
+    std::smatch m;
+    if (!std::regex_search(out, m, std::regex(R"(,"updated":([0-9.e+]+)\}\n$)"))) {
+        ADD_FAILURE() << "no \"updated\" at the end: " << out;
+        return out;
+    }
+    EXPECT_NEAR(std::stod(m[1]), LocalPriceDB::load_read_only(db_file)->last_update(), 1e-6);
+    return out.substr(0, static_cast<std::size_t>(m.position(0))) + "}\n";
+}
+
 }  // namespace
 
 TEST(PriceDbScan, FetchThenLookup) {
@@ -70,7 +85,7 @@ TEST(PriceDbScan, FetchThenLookup) {
     for (const auto& [query, line] : lookups) {
         const ScanResult run = scan(dir, {"lookup", query, "--db", db});
         EXPECT_EQ(run.status, 0) << run.err;
-        EXPECT_EQ(run.out, line + "\n");
+        EXPECT_EQ(without_updated(run.out, db), line + "\n");
     }
     EXPECT_EQ(read_text(db), file) << "lookup must not write the cache";
     EXPECT_EQ(dir.entries(), 1u);
@@ -154,6 +169,36 @@ TEST(PriceDbScan, ModeChoosesTheCacheFile) {
     EXPECT_EQ(server.requests(), 2);
 }
 
+// The seasonal economy has a cache of its own, from the price files alone;
+// while its files answer 404 a fetch fails and leaves every cache as it was.
+TEST(PriceDbScan, SeasonalModeHasItsOwnCacheAndA404ChangesNothing) {
+    LoopbackServer server;
+    const std::filesystem::path base = std::filesystem::path(BRIMLOOK_PRICE_FILES) / "base";
+    server.serve_folder(base);
+    server.set_answer("/graphql", {.body = kSmallAnswer});
+    ScratchDir dir;
+    ASSERT_EQ(scan(dir, {"fetch", "--files", server.base_url()}).status, 0);
+    const std::string regular = read_text(dir.file("price_database.json"));
+
+    const ScanResult refused =
+        scan(dir, {"fetch", "--mode", "pvp-season", "--files", server.base_url(), "--api", server.url("/graphql")});
+    EXPECT_EQ(refused.status, 1) << refused.out;
+    EXPECT_NE(refused.out.find("[ERROR] Error during API update: pvp-season/items: 404"), std::string::npos)
+        << refused.out;
+    EXPECT_EQ(server.requests("/graphql"), 0) << "the GraphQL API has no seasonal prices to give";
+    EXPECT_EQ(read_text(dir.file("price_database.json")), regular);
+    EXPECT_FALSE(std::filesystem::exists(dir / "price_database_pvp_season.json"));
+
+    for (const char* f : {"items", "items_en", "traders", "traders_en", "tasks", "tasks_en", "hideout"})
+        server.set_file(std::string("/pvp-season/") + f, read_text((base / "regular" / f).string()));
+    ASSERT_EQ(scan(dir, {"fetch", "--mode", "pvp-season", "--files", server.base_url()}).status, 0);
+    EXPECT_TRUE(std::filesystem::exists(dir / "price_database_pvp_season.json"));
+    EXPECT_EQ(read_text(dir.file("price_database.json")), regular);
+    const ScanResult found = scan(dir, {"lookup", "Salewa first aid kit", "--mode", "pvp-season"});
+    EXPECT_EQ(found.status, 0) << found.err;
+    EXPECT_NE(found.out.find(R"("item":{"id":"544fb45d4bdc2dee738b4568")"), std::string::npos) << found.out;
+}
+
 // What an item is worth at the player's hideout levels, and what needs it,
 // from the price files: the fee by the game's formula, worked out apart for
 // the Salewa (base price 18,863, flea 24,523, 1x2 cells, three found-in-raid
@@ -163,7 +208,8 @@ TEST(PriceDbScan, LookupTellsValueAndNeeds) {
     server.serve_folder(std::filesystem::path(BRIMLOOK_PRICE_FILES) / "base");
     ScratchDir dir;
     ASSERT_EQ(scan(dir, {"fetch", "--files", server.base_url()}).status, 0);
-    const std::string needs = R"("needs":{"quests":3,"quests_fir":3,"kappa":3,"hideout":0,"hideout_fir":0}})";
+    const std::string needs =
+        R"("needs":{"quests":3,"quests_fir":3,"kappa":3,"hideout":0,"hideout_fir":0,"quests_choice":0},"updated":)";
     const std::pair<std::vector<std::string>, std::string> cases[] = {
         {{}, R"("value":{"slots":2,"flea_fee":1323,"flea_net":23200,"best_sale":{"where":"Flea Market","price":23200},)"
              R"("per_slot":11600,"trend_48h":4.21},)"},

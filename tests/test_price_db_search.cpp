@@ -3,6 +3,7 @@
 
 #include <rapidjson/document.h>
 
+#include "base/json_text.h"
 #include "base/text_normalize.h"
 #include "price_db_fixture.h"
 
@@ -48,7 +49,7 @@ protected:
         delete dir_;
         delete server_;
     }
-    static std::string id_of(const ItemRecord& item) { return item ? (*item)["id"].GetString() : ""; }
+    static std::string id_of(const ItemRecord& item) { return item ? item->id : ""; }
 
     static inline LoopbackServer* server_ = nullptr;
     static inline ScratchDir* dir_ = nullptr;
@@ -149,6 +150,8 @@ TEST_F(PriceDbSearch, PriceInfo) {
         ASSERT_NE(item, nullptr) << c.id;
         PriceInfo got = db_->get_price_info(item);
         got.value.reset();  // what the item is worth has tests of its own
+        EXPECT_EQ(got.list_updated, db_->last_update());
+        got.list_updated = 0;
         EXPECT_EQ(got, c.expected) << c.id;
     }
     // The names keep the stored case, not the reading's.
@@ -186,8 +189,7 @@ protected:
 
 TEST_F(PriceDbSearchReal, PerfectReadingsFindTheirItems) {
     LocalPriceDB* db = db_;
-    rapidjson::Document items;
-    items.Parse(read_text(BRIMLOOK_TEST_DATA "/items.json").c_str());
+    rapidjson::Document items = json::document(read_text(BRIMLOOK_TEST_DATA "/items.json"));
     ASSERT_TRUE(items.IsArray());
     ASSERT_EQ(items.Size(), 4099u);
     int wrong = 0;
@@ -196,7 +198,7 @@ TEST_F(PriceDbSearchReal, PerfectReadingsFindTheirItems) {
         const std::string name = item["name"].GetString();
         const std::string reading = clean_ocr_text(name);
         const ItemRecord found = db->search_item(reading);
-        const std::string found_name = found ? (*found)["name"].GetString() : "(none)";
+        const std::string found_name = found ? found->name.value_or("") : "(none)";
         if (found_name != name) {
             ++wrong;
             ADD_FAILURE() << "'" << reading << "' found '" << found_name << "' instead of '" << name << "'";
@@ -231,7 +233,7 @@ TEST_F(PriceDbSearchReal, ForgivesTheSlashedZero) {
         if (*c.name) {
             const ItemRecord found = db->search_item(c.reading);
             ASSERT_TRUE(found) << c.reading;
-            EXPECT_STREQ((*found)["name"].GetString(), c.name);
+            EXPECT_EQ(found->name, c.name);
         }
     }
 }

@@ -120,12 +120,13 @@ TEST(PriceDbUpdate, RebuildKeepsFirstPlaceAndLastItem) {
     EXPECT_EQ(db->id_keys(), (std::vector<std::string>{"fmk", "bp", "sug", "vest", "dup1", "gru", "dup2", "anon"}));
     EXPECT_EQ(db->item_count(), 8u);
     ASSERT_NE(db->item_by_name("twin item"), nullptr);
-    EXPECT_STREQ((*db->item_by_name("twin item"))["id"].GetString(), "dup2");
+    EXPECT_EQ(db->item_by_name("twin item")->id, "dup2");
     EXPECT_EQ(db->item_by_name("fmk"), db->item_by_id("fmk"));
 }
 
 // The whole file, byte for byte: member order, two-space indent, one member
-// or element per line, non-ASCII as itself, both maps and the time.
+// or element per line, non-ASCII as itself, both maps and the time. Each
+// item is written in the record form, whatever its source left out.
 TEST(PriceDbUpdate, CacheFileFormat) {
     LoopbackServer server;
     ScratchDir dir;
@@ -144,15 +145,18 @@ TEST(PriceDbUpdate, CacheFileFormat) {
         "      \"shortName\": \"GT\",\n"
         "      \"avg24hPrice\": null,\n"
         "      \"lastLowPrice\": 12.5,\n"
+        "      \"updated\": null,\n"
         "      \"sellFor\": [\n"
         "        {\n"
         "          \"vendor\": {\n"
         "            \"name\": \"Прапор\"\n"
         "          },\n"
+        "          \"currency\": null,\n"
         "          \"priceRUB\": 7\n"
         "        }\n"
         "      ],\n"
-        "      \"buyFor\": []\n"
+        "      \"buyFor\": [],\n"
+        "      \"types\": []\n"
         "    }";
     const std::string expected_head =
         "{\n"
@@ -172,7 +176,10 @@ TEST(PriceDbUpdate, CacheFileFormat) {
         "      \"id\": \"e\",\n"
         "      \"name\": \"\",\n"
         "      \"shortName\": \"\",\n"
-        "      \"sellFor\": {}\n"
+        "      \"updated\": null,\n"
+        "      \"sellFor\": [],\n"
+        "      \"buyFor\": [],\n"
+        "      \"types\": []\n"
         "    }\n"
         "  },\n"
         "  \"last_update\": ";

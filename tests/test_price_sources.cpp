@@ -4,15 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <mutex>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
-#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
 
+#include "base/json_text.h"
 #include "console_lines.h"
 #include "files.h"
 #include "loopback_server.h"
 #include "price_db_fixture.h"
+#include "prices/item_record.h"
 #include "prices/local_price_db.h"
 
 using testing::internal::CaptureStdout;
@@ -46,19 +51,20 @@ std::unique_ptr<LocalPriceDB> files_store(LoopbackServer& server, const std::str
     return LocalPriceDB::unloaded(PriceSources{server.base_url(), server.url("/graphql"), mode}, db_file, 60.0);
 }
 
-// Each expected record's members, in their order, in the store's record.
+// Each expected record's members, in their order, in the record the store
+// keeps of the item.
 void expect_records(const LocalPriceDB& db, const std::string& expected_file) {
-    rapidjson::Document expected;
-    expected.Parse(read_file(expected_file).c_str());
+    const rapidjson::Document expected = json::document(read_file(expected_file));
     const auto& items = expected["data"]["items"];
     ASSERT_EQ(db.item_count(), items.Size());
     int differing = 0;
     for (const auto& want : items.GetArray()) {
-        const ItemRecord got = db.item_by_id(want["id"].GetString());
-        ASSERT_TRUE(got) << want["id"].GetString();
+        const ItemRecord item = db.item_by_id(want["id"].GetString());
+        ASSERT_TRUE(item) << want["id"].GetString();
+        const rapidjson::Document got = json::document(record_json(*item));
         for (const auto& m : want.GetObject()) {
-            const auto it = got->FindMember(m.name);
-            if (it == got->MemberEnd() || it->value != m.value) {
+            const auto it = got.FindMember(m.name);
+            if (it == got.MemberEnd() || it->value != m.value) {
                 ADD_FAILURE() << want["id"].GetString() << ": " << m.name.GetString();
                 if (++differing > 5) return;
             }
@@ -165,7 +171,7 @@ TEST(PriceSources, PveHasItsOwnPricesAndCache) {
     EXPECT_FALSE(std::filesystem::exists(dir / "price_database.json"));
     expect_records(*LocalPriceDB::load_read_only(dir.file("price_database_pve.json")),
                    kBase + "/_expected/pve-records.json");
-    EXPECT_TRUE(db.get_price_info(db.item_by_id(db.id_keys().front())).pve);
+    EXPECT_EQ(db.get_price_info(db.item_by_id(db.id_keys().front())).mode, GameMode::pve);
 
     // A switch shows PvP's list; it had none, so it is downloaded.
     CaptureStdout();
@@ -173,7 +179,7 @@ TEST(PriceSources, PveHasItsOwnPricesAndCache) {
     GetCapturedStdout();
     EXPECT_EQ(db.game_mode(), GameMode::regular);
     expect_records(db, kBase + "/_expected/regular-records.json");
-    EXPECT_FALSE(db.get_price_info(db.item_by_id(db.id_keys().front())).pve);
+    EXPECT_EQ(db.get_price_info(db.item_by_id(db.id_keys().front())).mode, GameMode::regular);
     // Back to PvE: its fresh cache is shown at once, with no download.
     CaptureStdout();
     db.set_game_mode(GameMode::pve);
@@ -226,18 +232,18 @@ TEST(PriceSources, BadAnswersLeaveTheOldListAlone) {
          }, {}, "regular/items: data.items is not an object"},
         {"an item without an id", "/regular/items", {}, [](std::string) {
              return std::string(R"({"data":{"items":{"a":{"name":"a Name"}}}})");
-         }, {}, "regular/items: item \"a\" has no id"},
+         }, {}, "regular/items: 1 of 1 items fail their checks (item \"a\" has no id)"},
         {"an item without a name", "/regular/items", {}, [](std::string) {
              return std::string(R"({"data":{"items":{"a":{"id":"a"}}}})");
-         }, {}, "regular/items: item \"a\" has no name"},
+         }, {}, "regular/items: 1 of 1 items fail their checks (item \"a\" has no name)"},
         {"prices as strings", "/regular/items", {}, [](std::string) {
              return std::string(R"({"data":{"items":{"a":{"id":"a","name":"a Name","avg24hPrice":"12"}}}})");
-         }, {}, "regular/items: item \"a\": avg24hPrice is not a number"},
+         }, {}, "regular/items: 1 of 1 items fail their checks (item \"a\": avg24hPrice is not a number)"},
         {"gzip that does not inflate", "/regular/items", {}, nullptr, {.bad_gzip = true}, "regular/items: "},
-        {"cut off", "/regular/traders_en", {}, nullptr, {.cut = true}, "regular/traders_en: "},
-        {"larger than the cap", "/regular/traders_en",
+        {"cut off", "/regular/traders", {}, nullptr, {.cut = true}, "regular/traders: "},
+        {"larger than the cap", "/regular/traders",
          {.status = 200, .endless = EndlessBody{R"({"data":{)", R"("x":"Prapor",)", "}}", kMaxPriceFileBytes + (1u << 20)}},
-         nullptr, {}, "regular/traders_en: answer larger than"},
+         nullptr, {}, "regular/traders: answer larger than"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -294,8 +300,7 @@ TEST(PriceSources, NeedsComeWithThePriceFiles) {
         const std::string cache = dir.file("price_database.json");
         auto db = files_store(server, cache, mode);
         ASSERT_TRUE(update(*db).ok);
-        rapidjson::Document expected;
-        expected.Parse(read_file(kBase + "/_expected/" + name + "-needs.json").c_str());
+        const rapidjson::Document expected = json::document(read_file(kBase + "/_expected/" + name + "-needs.json"));
         const auto reloaded = LocalPriceDB::load_read_only(cache);
         int differing = 0;
         for (const auto& m : expected["items"].GetObject()) {
@@ -306,7 +311,8 @@ TEST(PriceSources, NeedsComeWithThePriceFiles) {
             const auto& q = m.value["quest"];
             const auto& h = m.value["hideout"];
             const ItemNeeds want{q["fir"].GetInt64() + q["nonFir"].GetInt64(), q["fir"].GetInt64(), q["kappa"].GetInt64(),
-                                 h["fir"].GetInt64() + h["nonFir"].GetInt64(), h["fir"].GetInt64()};
+                                 h["fir"].GetInt64() + h["nonFir"].GetInt64(), h["fir"].GetInt64(),
+                                 q["choice"].GetInt64()};
             if (*needs != want && ++differing <= 5) ADD_FAILURE() << m.name.GetString();
         }
         EXPECT_EQ(differing, 0);
@@ -345,4 +351,198 @@ TEST(PriceSources, DamagedNeedsFilesLeaveThePricesShown) {
         EXPECT_EQ(server.last_header(path, "If-None-Match"), "");
         EXPECT_TRUE(db->get_price_info(db->search_item("Salewa first aid kit")).needs);
     }
+}
+
+namespace {
+
+// The base items file with two of its items spoiled: one price written as a
+// string, one item without its id.
+std::string items_with_two_broken(std::string* price_item, std::string* id_item) {
+    rapidjson::Document doc = json::document(read_file(kBase + "/regular/items"));
+    auto& items = doc["data"]["items"];
+    auto it = items.MemberBegin();
+    *price_item = it->name.GetString();
+    it->value["lastLowPrice"].SetString("500", doc.GetAllocator());
+    ++it;
+    *id_item = it->name.GetString();
+    it->value.RemoveMember("id");
+    rapidjson::StringBuffer out;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(out);
+    doc.Accept(writer);
+    return out.GetString();
+}
+
+}  // namespace
+
+// One bad item costs that item and a line, never the list.
+TEST(PriceSources, BrokenItemsAreSkippedNotTheList) {
+    LoopbackServer server;
+    server.serve_folder(kBase);
+    graphql_down(server);
+    std::string price_item, id_item;
+    server.set_file("/regular/items", items_with_two_broken(&price_item, &id_item));
+    ScratchDir dir;
+    auto db = files_store(server, dir.file("price_database.json"));
+    const Refresh run = update(*db);
+    ASSERT_TRUE(run.ok);
+    EXPECT_EQ(run.lines, (std::vector<std::string>{
+                             "[INFO] Loading items from Tarkov API...",
+                             "[WARNING] 2 items skipped: item \"" + price_item + "\": lastLowPrice is not a number",
+                             "[SUCCESS] 4097 items loaded and saved!"}));
+    EXPECT_EQ(db->item_count(), 4097u);
+    EXPECT_EQ(db->item_by_id(price_item), nullptr);
+    EXPECT_NE(db->search_item("Salewa first aid kit"), nullptr);
+    EXPECT_EQ(server.requests("/graphql"), 0);
+}
+
+// The traders' and the tasks' names files may fail (the provider's pve files
+// were published without them): the list and the needs come all the same,
+// the traders under their short names, with a line for each file.
+TEST(PriceSources, NamesFilesThatFailAreDoneWithout) {
+    LoopbackServer server;
+    server.serve_folder(kBase);
+    graphql_down(server);
+    server.set_file("/pve/traders", read_file(std::string(BRIMLOOK_TEST_DATA) + "/real/pve/traders"));
+    server.remove_file("/pve/traders_en");
+    server.remove_file("/pve/tasks_en");
+    ScratchDir dir;
+    auto db = files_store(server, dir.file("price_database.json"), GameMode::pve);
+    const Refresh run = update(*db);
+    ASSERT_TRUE(run.ok);
+    EXPECT_TRUE(has_line_starting(run.lines, "[WARNING] A names file failed (pve/traders_en: 404"));
+    EXPECT_TRUE(has_line_starting(run.lines, "[WARNING] A names file failed (pve/tasks_en: 404"));
+    EXPECT_TRUE(has_line_starting(run.lines, "[SUCCESS] 4099 items loaded and saved!"));
+    const PriceInfo salewa = db->get_price_info(db->search_item("Salewa first aid kit"));
+    std::vector<std::string> traders;
+    for (const auto& t : salewa.trader_prices) traders.push_back(t.trader);
+    EXPECT_EQ(traders, (std::vector<std::string>{"Flea Market", "Therapist", "Ref", "Peacekeeper"}));
+    ASSERT_TRUE(salewa.needs);
+    EXPECT_EQ(salewa.needs->quests, 3);
+}
+
+namespace {
+
+// The base files' regular set served as the seasonal economy's too.
+void serve_seasonal(LoopbackServer& server) {
+    for (const char* f : {"/items", "/items_en", "/traders", "/traders_en", "/tasks", "/tasks_en", "/hideout"})
+        server.set_file(std::string("/pvp-season") + f, read_file(kBase + "/regular" + f));
+}
+
+}  // namespace
+
+// The seasonal economy has its own files and cache; the GraphQL API, which
+// knows no such mode, is never asked for it. When its files are not
+// published, a switch keeps the mode and list it had.
+TEST(PriceSources, SeasonalPricesHaveTheirOwnFilesAndCache) {
+    LoopbackServer server;
+    server.serve_folder(kBase);
+    graphql_down(server);
+    ScratchDir dir;
+    const std::string regular_file = dir.file("price_database.json");
+    CaptureStdout();
+    LocalPriceDB db(PriceSources{server.base_url(), server.url("/graphql"), GameMode::regular}, 600, 10.0, regular_file);
+    GetCapturedStdout();
+    const std::string regular_cache = read_file(regular_file);
+    const int graphql_before = server.requests("/graphql");
+
+    // Not published: 404, and nothing changes.
+    CaptureStdout();
+    EXPECT_EQ(db.set_game_mode(GameMode::pvp_season), GameMode::regular);
+    const auto refused = lines_of(GetCapturedStdout());
+    ASSERT_FALSE(refused.empty());
+    EXPECT_EQ(refused.back(), "[WARNING] No seasonal PvP prices are published - keeping PvP");
+    EXPECT_EQ(db.game_mode(), GameMode::regular);
+    EXPECT_EQ(db.item_count(), 4099u);
+    EXPECT_EQ(db.get_price_info(db.search_item("Salewa first aid kit")).mode, GameMode::regular);
+    EXPECT_FALSE(std::filesystem::exists(dir / "price_database_pvp_season.json"));
+    EXPECT_EQ(read_file(regular_file), regular_cache);
+    EXPECT_EQ(server.requests("/graphql"), graphql_before);
+
+    // Published: its own list in its own cache.
+    serve_seasonal(server);
+    CaptureStdout();
+    EXPECT_EQ(db.set_game_mode(GameMode::pvp_season), GameMode::pvp_season);
+    GetCapturedStdout();
+    EXPECT_EQ(db.item_count(), 4099u);
+    EXPECT_EQ(server.requests("/pvp-season/items"), 2);
+    EXPECT_TRUE(std::filesystem::exists(dir / "price_database_pvp_season.json"));
+    EXPECT_EQ(db.get_price_info(db.search_item("Salewa first aid kit")).mode, GameMode::pvp_season);
+    EXPECT_EQ(read_file(regular_file), regular_cache);
+    EXPECT_EQ(server.requests("/graphql"), graphql_before);
+}
+
+// A mode's first list tells its progress as the items file arrives; a
+// refresh of a list already shown tells only the new list's time.
+TEST(PriceSources, AFirstDownloadTellsItsProgress) {
+    LoopbackServer server;
+    server.serve_folder(kBase);
+    graphql_down(server);
+    ScratchDir dir;
+    std::mutex m;
+    std::vector<PriceListStatus> told;
+    PriceSources sources{server.base_url(), server.url("/graphql"), GameMode::regular};
+    sources.on_status = [&](const PriceListStatus& s) {
+        std::lock_guard<std::mutex> g(m);
+        told.push_back(s);
+    };
+    auto db = LocalPriceDB::unloaded(std::move(sources), dir.file("price_database.json"), 60.0);
+    ASSERT_TRUE(update(*db).ok);
+    const std::size_t items_bytes = read_file(kBase + "/regular/items").size();
+    std::unique_lock<std::mutex> g(m);
+    ASSERT_GE(told.size(), 2u);
+    bool grew = false;
+    for (std::size_t i = 0; i + 1 < told.size(); ++i) {
+        EXPECT_TRUE(told[i].downloading);
+        EXPECT_LE(told[i].received, items_bytes);
+        grew = grew || told[i].received > 0;
+    }
+    EXPECT_TRUE(grew);
+    EXPECT_FALSE(told.back().downloading);
+    EXPECT_EQ(told.back().last_update, db->last_update());
+
+    told.clear();
+    g.unlock();
+    server.serve_folder(kVariant);
+    ASSERT_TRUE(update(*db).ok);
+    g.lock();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_FALSE(told.front().downloading);
+    EXPECT_EQ(told.front().last_update, db->last_update());
+}
+
+// The files fail on a link that stalls, however long the whole would take;
+// a link that delivers is never cut short.
+TEST(PriceSources, AStalledLinkFailsOnTheLowSpeedRule) {
+    LoopbackServer server;
+    server.serve_folder(kBase);
+    graphql_down(server);
+    ScratchDir dir;
+    PriceSources sources{server.base_url(), server.url("/graphql"), GameMode::regular};
+    sources.low_speed_seconds = 1;
+    auto db = LocalPriceDB::unloaded(sources, dir.file("price_database.json"), 60.0);
+    server.set_fault("/regular/items", {.delay_seconds = 30});
+    const Refresh stalled = update(*db);
+    EXPECT_FALSE(stalled.ok);
+    EXPECT_TRUE(has_line_starting(stalled.lines, "[WARNING] The price files failed (regular/items: "));
+    EXPECT_EQ(db->item_count(), 0u);
+    server.clear_fault("/regular/items");
+    EXPECT_TRUE(update(*db).ok);
+}
+
+// After three failed refreshes in a row the console says how old the
+// prices shown are; a success starts the count again.
+TEST(PriceSources, FailuresInARowTellThePricesAge) {
+    HeldList held;
+    held.server.set_answer("/regular/items", {.status = 500});
+    for (int i = 1; i <= 3; ++i) {
+        const Refresh run = update(*held.db);
+        EXPECT_FALSE(run.ok);
+        EXPECT_EQ(has_line_starting(run.lines, "[WARNING] 3 refreshes failed in a row - the prices shown are 0 minutes old"),
+                  i == 3)
+            << i;
+    }
+    held.server.clear_answer("/regular/items");
+    ASSERT_TRUE(update(*held.db).ok);
+    held.server.set_answer("/regular/items", {.status = 500});
+    for (int i = 1; i <= 2; ++i) EXPECT_FALSE(has_line_starting(update(*held.db).lines, "[WARNING] 3 refreshes"));
 }

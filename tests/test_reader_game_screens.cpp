@@ -229,10 +229,8 @@ TEST_F(ReaderOnGameScreens, UnderEveryLookAndLanguageNeverAnotherItemsPrice) {
         Outcome got = Outcome::Nothing;
         if (read) {
             const ItemRecord found = store_->search_item(*read);
-            if (found && found->IsObject() && found->HasMember("id") && (*found)["id"].IsString() &&
-                found->HasMember("name") && (*found)["name"].IsString())
-                got = shown.tooltip->item_id.toStdString() == (*found)["id"].GetString() ||
-                              row.screen.name == (*found)["name"].GetString()
+            if (found && !found->id.empty() && found->name)
+                got = shown.tooltip->item_id.toStdString() == found->id || row.screen.name == *found->name
                           ? Outcome::Right
                           : Outcome::WrongItem;
         }

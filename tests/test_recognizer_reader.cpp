@@ -16,6 +16,7 @@
 #include <rapidjson/document.h>
 #include <QPainter>
 
+#include "base/json_text.h"
 #include "base/text_normalize.h"
 #include "console_lines.h"
 #include "platform/image/image_screen.h"
@@ -31,8 +32,7 @@ std::vector<std::string> all_item_names() {
     std::ifstream in(std::string(BRIMLOOK_TEST_DATA) + "/items.json");
     std::stringstream buffer;
     buffer << in.rdbuf();
-    rapidjson::Document doc;
-    doc.Parse(buffer.str().c_str());
+    rapidjson::Document doc = json::document(buffer.str());
     std::vector<std::string> names;
     for (const auto& item : doc.GetArray()) names.emplace_back(item["name"].GetString());
     return names;

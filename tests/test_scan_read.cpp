@@ -17,6 +17,7 @@
 #include <rapidjson/writer.h>
 #include <opencv2/imgcodecs.hpp>
 
+#include "base/json_text.h"
 #include "base/text_normalize.h"
 #include "files.h"
 #include "game_screens.h"
@@ -62,8 +63,7 @@ void write_cache(const fs::path& path) {
     std::ifstream in(std::string(BRIMLOOK_TEST_DATA) + "/api-answer.json");
     std::stringstream s;
     s << in.rdbuf();
-    rapidjson::Document answer;
-    answer.Parse(s.str().c_str());
+    rapidjson::Document answer = json::document(s.str());
     rapidjson::Document cache(rapidjson::kObjectType);
     auto& a = cache.GetAllocator();
     rapidjson::Value by_name(rapidjson::kObjectType), by_id(rapidjson::kObjectType);
@@ -126,10 +126,8 @@ TEST_F(ScanReadTest, ReadsAListWithTheStoreAndLooksTheNamesUp) {
     EXPECT_EQ(r.status, 2) << r.err;  // the missing image, after the others were read
     ASSERT_EQ(r.out.size(), 3u) << r.err;
 
-    rapidjson::Document slug, glock, blank;
-    slug.Parse(r.out[0].c_str());
-    glock.Parse(r.out[1].c_str());
-    blank.Parse(r.out[2].c_str());
+    const rapidjson::Document slug = json::document(r.out[0]), glock = json::document(r.out[1]),
+                              blank = json::document(r.out[2]);
     ASSERT_FALSE(slug.HasParseError() || glock.HasParseError() || blank.HasParseError()) << r.out[0];
 
     // Accepted only because the store names it.
@@ -182,8 +180,7 @@ TEST_F(ScanReadTest, SaysWhichStepFoundTheName) {
     const char* const steps[] = {"framed box", "dark box, attempt 1"};
     for (std::size_t i = 0; i < 2; ++i) {
         SCOPED_TRACE(r.out[i]);
-        rapidjson::Document d;
-        d.Parse(r.out[i].c_str());
+        rapidjson::Document d = json::document(r.out[i]);
         ASSERT_FALSE(d.HasParseError());
         ASSERT_TRUE(d["item"].IsObject());
         EXPECT_STREQ(d["item"]["name"].GetString(), "Salewa first aid kit");
@@ -199,8 +196,7 @@ TEST_F(ScanReadTest, WithoutACacheFileOnlyTheNameCheckDecides) {
     const ToolRun r = run(*dir_ / "empty", "slug.png 800 600");
     EXPECT_EQ(r.status, 0) << r.err;
     ASSERT_EQ(r.out.size(), 1u);
-    rapidjson::Document d;
-    d.Parse(r.out[0].c_str());
+    rapidjson::Document d = json::document(r.out[0]);
     ASSERT_FALSE(d.HasParseError());
     EXPECT_TRUE(d["name"].IsNull());
     EXPECT_TRUE(d["item"].IsNull());
@@ -247,8 +243,7 @@ TEST_F(ScanReadTest, ReadsTheGamesTooltipInThePlayersLanguage) {
                                        " " + std::to_string(shown.pointer.y()));
         ASSERT_EQ(r.status, 0) << r.err;
         ASSERT_EQ(r.out.size(), 1u) << r.err;
-        rapidjson::Document d;
-        d.Parse(r.out[0].c_str());
+        rapidjson::Document d = json::document(r.out[0]);
         ASSERT_FALSE(d.HasParseError()) << r.out[0];
         ASSERT_TRUE(d["item"].IsObject()) << r.out[0] << "\n" << r.err;
         EXPECT_STREQ(d["item"]["id"].GetString(), c.id);

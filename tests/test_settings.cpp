@@ -77,6 +77,16 @@ TEST_F(SettingsFile, KeptAcrossARestartInTheUsersConfigFolder) {
     EXPECT_NE(read_file(file()).find("game_mode=regular"), std::string::npos) << read_file(file());
 }
 
+TEST_F(SettingsFile, TheSeasonalModeIsKeptByTheProvidersName) {
+    PlayerSettings seasonal;
+    seasonal.game_mode = GameMode::pvp_season;
+    std::vector<std::string> lines;
+    EXPECT_TRUE(save_player_settings(seasonal));
+    EXPECT_NE(read_file(file()).find("game_mode=pvp-season"), std::string::npos) << read_file(file());
+    EXPECT_EQ(load(lines), seasonal);
+    EXPECT_TRUE(lines.empty());
+}
+
 TEST_F(SettingsFile, KeysOfALaterVersionSurviveASave) {
     write("[General]\ngame_mode=pve\ntheme=dark\n\n[hideout]\nworkbench=3\n");
     EXPECT_TRUE(save_player_settings({GameMode::regular, std::nullopt, std::nullopt}));

@@ -31,7 +31,8 @@ const std::string kHelp =
     "  read [--db FILE] [--lang CODE] --list FILE\n"
     "      the same for every \"IMAGE X Y\" line of FILE\n"
     "\n"
-    "MODE is the game mode: regular (PvP, the default) or pve. CODE is the item\n"
+    "MODE is the game mode: regular (PvP, the default), pve or pvp-season (seasonal\n"
+    "PvP, whose cache file has _pvp_season before its extension). CODE is the item\n"
     "names' language, English (en) unless given: en ru de fr es cs hu it ja ko pl\n"
     "pt ro sk tr zh, or the game's own codes (ge, ch, es-mx, ...). Without --db the\n"
     "cache file is ./" +

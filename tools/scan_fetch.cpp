@@ -8,7 +8,7 @@ int scan_fetch(const Args& args) {
     const ScanOptions o = parse_scan_options(args, "fetch", true);
     if (!o.positional.empty())
         throw UsageError(
-            "fetch: usage: brimlook-scan fetch [--mode regular|pve] [--lang CODE] [--files BASE_URL] [--api URL] "
+            "fetch: usage: brimlook-scan fetch [--mode regular|pve|pvp-season] [--lang CODE] [--files BASE_URL] [--api URL] "
             "[--db FILE]");
     // Sources named on the command line are the only ones tried, so that a
     // fetch from a test server never reaches out to the real one.

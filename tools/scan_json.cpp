@@ -33,24 +33,37 @@ std::string json_string(std::string_view text) {
     return {buffer.GetString(), buffer.GetSize()};
 }
 
+std::string number_json(double value) {
+    rapidjson::StringBuffer buffer;
+    JsonWriter w(buffer);
+    write_number(w, value);
+    return {buffer.GetString(), buffer.GetSize()};
+}
+
 std::string item_json(const ItemRecord& item, const PriceInfo* names) {
-    if (!item || !item->IsObject()) return "null";
+    if (!item) return "null";
     rapidjson::StringBuffer buffer;
     JsonWriter w(buffer);
     w.StartObject();
-    for (const char* member : {"id", "name", "shortName"}) {
-        w.Key(member);
-        if (names && member != std::string_view("id")) {
-            write_text(w, member == std::string_view("name") ? names->name : names->short_name);
-            continue;
-        }
-        const auto it = item->FindMember(member);
-        if (it != item->MemberEnd() && it->value.IsString()) {
-            write_text(w, {it->value.GetString(), it->value.GetStringLength()});
+    w.Key("id");
+    if (item->id.empty()) {
+        w.Null();
+    } else {
+        write_text(w, item->id);
+    }
+    const auto name_or_null = [&](const std::optional<std::string>& own, const std::string* local) {
+        if (local) {
+            write_text(w, *local);
+        } else if (own) {
+            write_text(w, *own);
         } else {
             w.Null();
         }
-    }
+    };
+    w.Key("name");
+    name_or_null(item->name, names ? &names->name : nullptr);
+    w.Key("shortName");
+    name_or_null(item->short_name, names ? &names->short_name : nullptr);
     w.EndObject();
     return {buffer.GetString(), buffer.GetSize()};
 }
@@ -130,7 +143,8 @@ std::string needs_json(const ItemNeeds& needs) {
     w.StartObject();
     for (const auto& [key, n] : {std::pair{"quests", needs.quests}, std::pair{"quests_fir", needs.quests_fir},
                                  std::pair{"kappa", needs.kappa}, std::pair{"hideout", needs.hideout},
-                                 std::pair{"hideout_fir", needs.hideout_fir}}) {
+                                 std::pair{"hideout_fir", needs.hideout_fir},
+                                 std::pair{"quests_choice", needs.quests_choice}}) {
         w.Key(key);
         w.Int64(n);
     }

@@ -8,6 +8,8 @@
 
 // text as a quoted JSON string.
 std::string json_string(std::string_view text);
+// A number as JSON: whole numbers without a fraction.
+std::string number_json(double value);
 // {"id": ..., "name": ..., "shortName": ...} of the record, or null; with
 // names, the names are those (the player's language's).
 std::string item_json(const ItemRecord& item, const PriceInfo* names = nullptr);
@@ -17,5 +19,5 @@ std::string price_json(const PriceInfo& info);
 // {"slots", "flea_fee", "flea_net", "best_sale": {"where", "price"} or null,
 // "per_slot", "trend_48h"}; null where there is nothing to compute.
 std::string value_json(const ItemValue& value);
-// {"quests", "quests_fir", "kappa", "hideout", "hideout_fir"}
+// {"quests", "quests_fir", "kappa", "hideout", "hideout_fir", "quests_choice"}
 std::string needs_json(const ItemNeeds& needs);

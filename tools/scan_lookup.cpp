@@ -11,7 +11,7 @@ int scan_lookup(const Args& args) {
     const ScanOptions o = parse_scan_options(args, "lookup", false, true);
     if (o.positional.size() != 1)
         throw UsageError(
-            "lookup: usage: brimlook-scan lookup TEXT [--mode regular|pve] [--lang CODE] [--intel-center N] "
+            "lookup: usage: brimlook-scan lookup TEXT [--mode regular|pve|pvp-season] [--lang CODE] [--intel-center N] "
             "[--hideout-management N] [--db FILE]");
     const std::string& text = o.positional.front();
     const std::string path = o.db_file();
@@ -32,7 +32,8 @@ int scan_lookup(const Args& args) {
     const std::string line = "{\"query\":" + json_string(text) + ",\"item\":" + item_json(item) +
                              ",\"price\":" + (info ? price_json(*info) : "null") +
                              ",\"value\":" + (info && info->value ? value_json(*info->value) : "null") +
-                             ",\"needs\":" + (info && info->needs ? needs_json(*info->needs) : "null") + "}\n";
+                             ",\"needs\":" + (info && info->needs ? needs_json(*info->needs) : "null") +
+                             ",\"updated\":" + number_json(db->last_update()) + "}\n";
     std::fputs(line.c_str(), stdout);
     std::fflush(stdout);
     return 0;

@@ -48,7 +48,7 @@ ScanOptions parse_scan_options(const Args& args, const char* command, bool allow
         } else if (a == "--mode") {
             const std::string text = value();
             const std::optional<GameMode> mode = parse_game_mode(text);
-            if (!mode) throw UsageError(std::string(command) + ": unknown mode '" + text + "' (regular or pve)");
+            if (!mode) throw UsageError(std::string(command) + ": unknown mode '" + text + "' (regular, pve or pvp-season)");
             o.mode = *mode;
         } else if (a == "--lang") {
             o.language = &parse_language(command, value());

@@ -30,11 +30,13 @@ int main(int argc, char** argv) {
 
     BrimlookParts parts;
     parts.load_settings = load_player_settings;
-    parts.make_price_db = [](const PlayerSettings& settings, int update_interval) {
+    parts.make_price_db = [](const PlayerSettings& settings, int update_interval,
+                             const std::function<void(const PriceListStatus&)>& on_status) {
         const GameLanguage* language = find_game_language(settings.language);
         PriceSources sources = PriceSources::defaults(settings.game_mode, language ? *language : english_language());
         if (settings.files_url) sources.files_url = *settings.files_url;
         if (settings.api_url) sources.api_url = *settings.api_url;
+        sources.on_status = on_status;
         return std::make_unique<LocalPriceDB>(std::move(sources), update_interval);
     };
     parts.make_recognizer = [&tesseract](PriceLookup& price_db) {

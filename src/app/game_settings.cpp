@@ -5,10 +5,10 @@
 #include <QFileInfo>
 #include <QString>
 
-#include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
 
 #include "base/console.h"
+#include "base/json_text.h"
 #include "platform/platform.h"
 
 std::optional<std::string> game_settings_file() {
@@ -19,9 +19,7 @@ std::optional<std::string> game_settings_file() {
 
 LanguageReading language_from_game_settings(std::string_view text) {
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-    rapidjson::Document doc;
-    // Bounded by the text's size: the file is small, and read whole.
-    doc.Parse(text.data(), text.size());
+    const rapidjson::Document doc = json::document(text);
     if (doc.HasParseError())
         return {nullptr, std::string("is not JSON (") + rapidjson::GetParseError_En(doc.GetParseError()) + " at byte " +
                              std::to_string(doc.GetErrorOffset()) + ")"};

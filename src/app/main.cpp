@@ -101,6 +101,13 @@ Brimlook::Brimlook(const std::function<ControlWindow*()>& make_window, BrimlookP
     std::future<void> store = std::async(std::launch::async, [this] { _open_store(); });
     try {
         gui = make_window();
+        {
+            std::lock_guard<std::mutex> guard(status_mutex);
+            status_window = gui;
+            if (gui) gui->show_price_status(last_status);
+        }
+        // A first download can take long: the window shows its progress.
+        if (gui) gui->run_until([&store] { return store.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
     } catch (...) {
         store.wait();
         throw;
@@ -138,10 +145,23 @@ void Brimlook::_open_store() {
     console::line("[INFO] Initializing local price database...");
     PlayerSettings for_store = settings;
     for_store.language = std::string(language.game_code);
-    price_db = parts.make_price_db(for_store, config::PRICE_UPDATE_INTERVAL);
+    price_db = parts.make_price_db(for_store, config::PRICE_UPDATE_INTERVAL,
+                                   [this](const PriceListStatus& status) { _price_status(status); });
+    // A mode whose prices are not published gives way to the one the store took.
+    {
+        std::lock_guard<std::mutex> guard(settings_mutex);
+        settings.game_mode = price_db->game_mode();
+    }
+    store_mode = settings.game_mode;
     // Before the first download, whose values carry the flea fee.
     price_db->set_player_levels(settings.intel_center_level, settings.hideout_management_level);
     price_db->start_auto_update();
+}
+
+void Brimlook::_price_status(const PriceListStatus& status) {
+    std::lock_guard<std::mutex> guard(status_mutex);
+    last_status = status;
+    if (status_window) status_window->show_price_status(status);
 }
 
 Brimlook::~Brimlook() {
@@ -420,7 +440,8 @@ void Brimlook::_mode_loop() {
         store_mode = mode;
         guard.unlock();
         try {
-            price_db->set_game_mode(mode);
+            const GameMode taken = price_db->set_game_mode(mode);
+            if (taken != mode) _mode_refused(mode, taken);
         } catch (const std::exception& e) {
             console::line(std::string("[ERROR] Switching the prices to ") + std::string(game_mode_label(mode)) +
                           " failed: " + e.what());
@@ -429,6 +450,24 @@ void Brimlook::_mode_loop() {
         }
         guard.lock();
     }
+}
+
+void Brimlook::_mode_refused(GameMode refused, GameMode kept) {
+    {
+        std::lock_guard<std::mutex> guard(mode_mutex);
+        store_mode = kept;
+        // A later pick is on its way and will be handled on its own.
+        if (pending_mode) return;
+    }
+    PlayerSettings changed;
+    {
+        std::lock_guard<std::mutex> guard(settings_mutex);
+        if (settings.game_mode != refused) return;
+        settings.game_mode = kept;
+        changed = settings;
+    }
+    _save_settings(changed);
+    if (gui) gui->show_game_mode(kept);
 }
 
 void Brimlook::_hand_over_language(const GameLanguage& language) {

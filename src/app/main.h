@@ -55,8 +55,11 @@ struct BrimlookParts {
     };
     // The store for the settings' game mode, language and price sources;
     // settings.language is the language in use (chosen or detected), never
-    // empty. update_interval: seconds between price refreshes.
-    std::function<std::unique_ptr<PriceLookup>(const PlayerSettings& settings, int update_interval)> make_price_db;
+    // empty. update_interval: seconds between price refreshes. on_status is
+    // to be told of the list in use, from the first download on.
+    std::function<std::unique_ptr<PriceLookup>(const PlayerSettings& settings, int update_interval,
+                                               const std::function<void(const PriceListStatus&)>& on_status)>
+        make_price_db;
     // Receives the store so the recognizer can be given its name check, and
     // the language in use (price_db.language()) to read.
     std::function<std::unique_ptr<Recognizer>(PriceLookup& price_db)> make_recognizer;
@@ -137,6 +140,8 @@ public:
 private:
     // The settings, the language and the price list, with their console lines.
     void _open_store();
+    // The store's news of its list, for the window once there is one.
+    void _price_status(const PriceListStatus& status);
     void _start_scanning();
     // Clears running, hides the tooltip and shows the window idle.
     void _halt();
@@ -148,6 +153,9 @@ private:
     void _mode_loop();
     // Says so, and has the mode loop hand the mode to the store.
     void _switch_mode(GameMode mode);
+    // The store kept kept instead of refused (its prices are not published):
+    // so are the settings and the window, unless the player chose again.
+    void _mode_refused(GameMode refused, GameMode kept);
     // The language a choice stands for: itself, or the game's when empty.
     const GameLanguage& _resolve_language(const std::string& choice);
     // Says so, and has the mode loop hand the language to the store and the recognizer.
@@ -170,6 +178,10 @@ private:
     PlayerSettings settings;
 
     std::atomic<const GameLanguage*> current_language{&english_language()};
+
+    std::mutex status_mutex;  // guards the two fields below
+    PriceListStatus last_status;
+    ControlWindow* status_window = nullptr;  // gui, once it is built
 
     std::mutex mode_mutex;  // guards the six fields below
     std::condition_variable mode_wanted;

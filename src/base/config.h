@@ -27,6 +27,8 @@ inline constexpr Rgb FLEA_COLOR{200, 100, 200};
 inline constexpr Rgb MUTED_COLOR{128, 128, 128};
 inline constexpr Rgb TREND_UP_COLOR{110, 180, 110};
 inline constexpr Rgb TREND_DOWN_COLOR{200, 110, 110};
+// Prices a day old or more.
+inline constexpr Rgb WARNING_COLOR{230, 150, 60};
 
 inline constexpr double SCREENSHOT_DELAY = 0.1;
 inline constexpr double HOVER_DELAY = 0.7;

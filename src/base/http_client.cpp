@@ -1,5 +1,6 @@
 #include "base/http_client.h"
 
+#include <algorithm>
 #include <cctype>
 #include <memory>
 #include <mutex>
@@ -70,6 +71,12 @@ std::size_t header_cb(char* data, std::size_t size, std::size_t count, void* use
     return n;
 }
 
+int progress_cb(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) {
+    const auto* request = static_cast<const Request*>(user);
+    request->progress(static_cast<std::size_t>(now > 0 ? now : 0), static_cast<std::size_t>(total > 0 ? total : 0));
+    return 0;
+}
+
 // Read once: the store does not change while the program runs.
 const std::string& root_certificates() {
     static const std::string roots = platform::system_root_certificates();
@@ -106,6 +113,17 @@ Response get(const Request& request) {
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error);
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout_seconds * 1000.0));
+    if (request.low_speed_seconds > 0) {
+        const long seconds = std::max(1L, static_cast<long>(request.low_speed_seconds));
+        curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, seconds);
+        curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(request.low_speed_bytes));
+        curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, seconds);
+    }
+    if (request.progress) {
+        curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, progress_cb);
+        curl_easy_setopt(h, CURLOPT_XFERINFODATA, &request);
+        curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    }
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_blob roots{const_cast<char*>(root_certificates().data()), root_certificates().size(), CURL_BLOB_NOCOPY};
@@ -139,7 +157,7 @@ Response get(const Request& request) {
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
     const bool not_modified = status == 304 && conditional;
     if (!not_modified && (status < 200 || status >= 300)) {
-        throw HttpError(std::to_string(status) + " error status for url: " + request.url);
+        throw HttpError(std::to_string(status) + " error status for url: " + request.url, status);
     }
     Response r;
     r.status = status;

@@ -4,6 +4,7 @@
 // thrown as HttpError with a message fit for the console.
 
 #include <cstddef>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -11,7 +12,9 @@
 namespace http {
 
 struct HttpError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+    explicit HttpError(const std::string& message, long http_status = 0)
+        : std::runtime_error(message), status(http_status) {}
+    long status;  // the server's error status; 0 when it gave none
 };
 
 struct Request {
@@ -19,7 +22,14 @@ struct Request {
     std::string method = "GET";  // "GET" or "POST"
     std::string body;  // POST only
     std::vector<std::string> headers;  // "Name: value"
-    double timeout_seconds = 60.0;  // bounds the whole exchange
+    double timeout_seconds = 60.0;  // bounds the whole exchange; 0: no bound
+    // Fails a transfer slower than low_speed_bytes a second for this long
+    // (connecting included); 0: no such rule.
+    double low_speed_seconds = 0;
+    std::size_t low_speed_bytes = 1024;
+    // Called as the body arrives, on the calling thread: the bytes so far
+    // and in all (0 while unknown), as they travel (compressed or not).
+    std::function<void(std::size_t received, std::size_t total)> progress;
     std::size_t max_body_bytes = 0;  // 0: no limit; larger bodies fail
     bool accept_compressed = false;  // ask for every encoding curl decodes (gzip, and br where built in)
     // Validators of the copy we hold: sent as If-None-Match and

@@ -2,9 +2,12 @@
 // The price summary of one item: built by the price store, carried by the
 // hover loop, shown by the price tooltip.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "base/game_mode.h"
 
 struct TraderPrice {
     std::string trader;
@@ -42,6 +45,9 @@ struct ItemNeeds {
     long long kappa = 0;  // of quests, those in tasks the Kappa container needs
     long long hideout = 0;  // every station level's requirements together
     long long hideout_fir = 0;  // of hideout, those that must be found in raid
+    // Hand-overs that take any of several items, this one among them; apart
+    // from quests, since none of them is needed of this item.
+    long long quests_choice = 0;
 
     bool operator==(const ItemNeeds&) const = default;
 };
@@ -52,10 +58,25 @@ struct PriceInfo {
     std::optional<double> avg_24h;  // nullopt: null in the record
     std::optional<double> flea_price;  // nullopt: null in the record
     std::vector<TraderPrice> trader_prices;
-    bool pve = false;  // from the PvE list: the tooltip marks it
+    // The economy of the list: the tooltip marks prices other than PvP's.
+    GameMode mode = GameMode::regular;
+    // The list's own time (seconds since the epoch; 0: not known): the
+    // tooltip says how old the prices are when they are old.
+    double list_updated = 0;
     std::optional<ItemValue> value{};  // none without a record to value
     // None when the tasks and hideout files are not at hand; all zero when
     // nothing needs the item.
     std::optional<ItemNeeds> needs{};
     bool operator==(const PriceInfo&) const = default;
+};
+
+// The price list in use, as the control window shows it.
+struct PriceListStatus {
+    double last_update = 0;  // seconds since the epoch; 0: no list yet
+    // The first list of a mode is on its way: the bytes of its items file so
+    // far, and in all (0 while not known).
+    bool downloading = false;
+    std::size_t received = 0;
+    std::size_t total = 0;
+    bool operator==(const PriceListStatus&) const = default;
 };

@@ -1,118 +1,410 @@
 #include "prices/cache_file.h"
 
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
-#include <functional>
 #include <stdexcept>
-#include <thread>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include <rapidjson/filewritestream.h>
 #include <rapidjson/prettywriter.h>
-#include <rapidjson/writer.h>
 
+#include "base/json_text.h"
 #include "base/paths.h"
-#include "platform/platform.h"
-#include "prices/json_text.h"
+#include "prices/file_io.h"
+#include "prices/item_events.h"
+#include "prices/item_record.h"
 
-using rapidjson::Value;
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
-void index_object(const Value& root, const char* member, OrderedIndex& index) {
-    const auto it = root.FindMember(member);
-    if (it == root.MemberEnd()) return;
-    if (!it->value.IsObject()) throw std::runtime_error(std::string(member) + " is not an object");
-    index.reserve(it->value.MemberCount());
-    for (const auto& m : it->value.GetObject()) {
-        if (!m.value.IsObject()) {
-            throw std::runtime_error(std::string("the item under \"") + m.name.GetString() + "\" in " + member +
-                                     " is not an object");
+[[noreturn]] void damaged(const std::string& what) { throw std::runtime_error(what); }
+
+// The first of the bytes a string ends or escapes at ('"', '\\', a control
+// character) from p on; end when none comes before it. Reads whole 16-byte
+// blocks: the text is padded past end.
+const char* next_in_string(const char* p, const char* end) {
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\'), control = _mm_set1_epi8(0x1F);
+    for (; p < end; p += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, backslash)),
+                                         _mm_cmpeq_epi8(_mm_min_epu8(block, control), block));
+        if (const int mask = _mm_movemask_epi8(hit)) return std::min(end, p + __builtin_ctz(static_cast<unsigned>(mask)));
+    }
+    return end;
+#else
+    while (p < end && static_cast<unsigned char>(*p) >= 0x20 && *p != '"' && *p != '\\') ++p;
+    return p;
+#endif
+}
+
+// The first '"', '{', '}', '[' or ']' from p on; end when none comes before it.
+const char* next_structural(const char* p, const char* end) {
+#if defined(__SSE2__)
+    // '[' and ']' are '{' and '}' without the 0x20 bit.
+    const __m128i quote = _mm_set1_epi8('"'), open = _mm_set1_epi8('{'), close = _mm_set1_epi8('}'),
+                  bit = _mm_set1_epi8(0x20);
+    for (; p < end; p += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i folded = _mm_or_si128(block, bit);
+        const __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(block, quote),
+                                         _mm_or_si128(_mm_cmpeq_epi8(folded, open), _mm_cmpeq_epi8(folded, close)));
+        if (const int mask = _mm_movemask_epi8(hit)) return std::min(end, p + __builtin_ctz(static_cast<unsigned>(mask)));
+    }
+    return end;
+#else
+    while (p < end && !std::strchr("\"{}[]", *p)) ++p;
+    return p;
+#endif
+}
+
+// The top level of the file, walked by hand. items_by_name is two thirds of
+// the file and each of its items is a copy of one in items_by_id: its keys
+// and its items' ids are taken, the rest of it is passed over at the speed
+// of memchr, and only an item whose id items_by_id lacks is parsed.
+class Walker {
+public:
+    Walker(char* text, std::size_t size) : begin_(text), p_(text), end_(text + size) {}
+
+    [[noreturn]] void fail(const char* reason) const {
+        damaged("invalid JSON at byte " + std::to_string(p_ - begin_) + ": " + reason);
+    }
+    void ws() {
+        while (p_ < end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
+    }
+    bool next_is(char c) {
+        ws();
+        return p_ < end_ && *p_ == c;
+    }
+    void expect(char c, const char* reason) {
+        if (!next_is(c)) fail(reason);
+        ++p_;
+    }
+    bool at_end() {
+        ws();
+        return p_ >= end_;
+    }
+    char* here() const { return p_; }
+    void move_to(char* at) { p_ = at; }
+
+    // At a '"': past the string; the text between the quotes. A control
+    // character (a NUL among them) has no place in one.
+    std::string_view pass_string() {
+        char* const start = ++p_;
+        for (;;) {
+            p_ = const_cast<char*>(next_in_string(p_, end_));
+            if (p_ >= end_) fail("Missing a closing quotation mark in string.");
+            if (*p_ == '"') return {start, static_cast<std::size_t>(p_++ - start)};
+            if (*p_ != '\\') fail("Invalid encoding in string.");
+            p_ += 2;  // an escape: its second character is never the end
         }
-        index.put(std::string(m.name.GetString(), m.name.GetStringLength()), &m.value);
+    }
+
+    // A key or other string, unescaped.
+    std::string string() {
+        if (!next_is('"')) fail("Missing a name for object member.");
+        char* const at = p_;
+        const std::string_view raw = pass_string();
+        if (raw.find('\\') == std::string_view::npos) return std::string(raw);
+        // Escapes are rare here (the store writes UTF-8 as it is): the parser unescapes.
+        struct Capture : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Capture> {
+            std::string text;
+            bool String(const char* s, rapidjson::SizeType n, bool) {
+                text.assign(s, n);
+                return true;
+            }
+        } capture;
+        json::Text copy = json::Text::copy_of(std::string_view(at, static_cast<std::size_t>(p_ - at)));
+        if (json::read_events(copy, capture).IsError()) {
+            p_ = at;
+            fail("Invalid escape character in string.");
+        }
+        return capture.text;
+    }
+
+    // Past one value of any kind. Brackets must pair up; what lies between
+    // them is not checked further.
+    void pass_value() {
+        ws();
+        if (p_ >= end_) fail("Invalid value.");
+        if (*p_ == '"') {
+            pass_string();
+            return;
+        }
+        if (*p_ != '{' && *p_ != '[') {
+            const char* start = p_;
+            while (p_ < end_ && !std::strchr(",:}] \t\r\n", *p_)) ++p_;
+            if (p_ == start) fail("Invalid value.");
+            return;
+        }
+        char open[json::kMaxDepth];
+        std::size_t depth = 0;
+        for (;;) {
+            p_ = const_cast<char*>(next_structural(p_, end_));
+            if (p_ >= end_) fail("Missing a closing bracket.");
+            const char c = *p_;
+            if (c == '"') {
+                pass_string();
+                continue;
+            }
+            ++p_;
+            if (c == '{' || c == '[') {
+                if (depth >= json::kMaxDepth) fail("nested too deep");
+                open[depth++] = c == '{' ? '}' : ']';
+            } else if (depth == 0 || c != open[--depth]) {
+                fail("Mismatched brackets.");
+            } else if (depth == 0) {
+                return;
+            }
+        }
+    }
+
+    // At an object's '{': the value of its first member when that is "id"
+    // and a plain string; empty otherwise.
+    std::string_view peek_id() const {
+        const char* q = p_ + 1;
+        auto skip_ws = [&] {
+            while (q < end_ && (*q == ' ' || *q == '\n' || *q == '\r' || *q == '\t')) ++q;
+        };
+        skip_ws();
+        if (end_ - q < 4 || std::memcmp(q, "\"id\"", 4) != 0) return {};
+        q += 4;
+        skip_ws();
+        if (q >= end_ || *q++ != ':') return {};
+        skip_ws();
+        if (q >= end_ || *q++ != '"') return {};
+        const char* start = q;
+        while (q < end_ && *q != '"' && *q != '\\') ++q;
+        if (q >= end_ || *q != '"') return {};
+        return {start, static_cast<std::size_t>(q - start)};
+    }
+
+private:
+    char* begin_;
+    char* p_;
+    char* end_;
+};
+
+// items_by_id: key -> item, each item built from its record's events.
+struct IdIndexReader {
+    explicit IdIndexReader(PriceSnapshot& into) : snap(into) {}
+    PriceSnapshot& snap;
+    ItemBuilder builder{ItemForm::record};
+    std::size_t depth = 0;
+    std::string key;
+    bool in_item = false;
+    std::string error;
+
+    bool fail_item() {
+        error = "the item under \"" + key + "\" in items_by_id is not an object";
+        return false;
+    }
+    bool item_done(bool ok) {
+        if (!ok) return false;
+        if (builder.done()) in_item = false;
+        return true;
+    }
+    bool scalar() { return depth == 1 ? fail_item() : true; }
+    bool Null() { return in_item ? item_done(builder.Null()) : scalar(); }
+    bool Bool(bool b) { return in_item ? item_done(builder.Bool(b)) : scalar(); }
+    bool Int(int v) { return in_item ? item_done(builder.Int(v)) : scalar(); }
+    bool Uint(unsigned v) { return in_item ? item_done(builder.Uint(v)) : scalar(); }
+    bool Int64(std::int64_t v) { return in_item ? item_done(builder.Int64(v)) : scalar(); }
+    bool Uint64(std::uint64_t v) { return in_item ? item_done(builder.Uint64(v)) : scalar(); }
+    bool Double(double v) { return in_item ? item_done(builder.Double(v)) : scalar(); }
+    bool RawNumber(const char*, rapidjson::SizeType, bool) { return true; }
+    bool String(const char* s, rapidjson::SizeType n, bool c) {
+        return in_item ? item_done(builder.String(s, n, c)) : scalar();
+    }
+    bool Key(const char* s, rapidjson::SizeType n, bool c) {
+        if (in_item) return builder.Key(s, n, c);
+        key.assign(s, n);
+        return true;
+    }
+    bool StartObject() {
+        if (in_item) return builder.StartObject();
+        if (depth++ == 0) return true;
+        Item& item = snap.items.emplace_back();
+        snap.by_id.put(key, &item);
+        in_item = true;
+        --depth;
+        builder.begin(&item);
+        return builder.StartObject();
+    }
+    bool EndObject(rapidjson::SizeType n) {
+        if (in_item) return item_done(builder.EndObject(n));
+        --depth;
+        return true;
+    }
+    bool StartArray() { return in_item ? builder.StartArray() : fail_item(); }
+    bool EndArray(rapidjson::SizeType n) { return in_item ? item_done(builder.EndArray(n)) : true; }
+};
+
+// A by-name entry, until items_by_id is read.
+struct NameEntry {
+    std::string key;
+    std::string_view id;
+    char* record;  // its text, for the rare item parsed on its own
+    std::size_t record_size;
+};
+
+void read_id_index(Walker& w, PriceSnapshot& snap) {
+    if (!w.next_is('{')) {
+        w.pass_value();
+        damaged("items_by_id is not an object");
+    }
+    IdIndexReader reader(snap);
+    std::size_t consumed = 0;
+    bool too_deep = false;
+    const auto r = json::read_value_events(w.here(), reader, consumed, &too_deep);
+    if (!reader.error.empty()) damaged(reader.error);
+    if (too_deep) damaged("nested more than " + std::to_string(json::kMaxDepth) + " levels deep");
+    if (r.IsError()) {
+        w.move_to(w.here() + r.Offset());
+        w.fail(json::error_reason(r));
+    }
+    w.move_to(w.here() + consumed);
+}
+
+std::vector<NameEntry> read_name_index(Walker& w) {
+    std::vector<NameEntry> entries;
+    if (!w.next_is('{')) {
+        w.pass_value();
+        damaged("items_by_name is not an object");
+    }
+    w.expect('{', "Invalid value.");
+    entries.reserve(1 << 13);
+    if (w.next_is('}')) {
+        w.expect('}', "");
+        return entries;
+    }
+    for (;;) {
+        std::string key = w.string();
+        w.expect(':', "Missing a colon after a name of object member.");
+        if (!w.next_is('{')) {
+            w.pass_value();
+            damaged("the item under \"" + key + "\" in items_by_name is not an object");
+        }
+        char* start = w.here();
+        const std::string_view id = w.peek_id();
+        w.pass_value();
+        entries.push_back({std::move(key), id, start, static_cast<std::size_t>(w.here() - start)});
+        if (w.next_is(',')) {
+            w.expect(',', "");
+            continue;
+        }
+        w.expect('}', "Missing a comma or '}' after an object member.");
+        return entries;
     }
 }
 
-// The whole file into a padded block of snap. On Windows a file being
-// replaced cannot be opened for a moment.
-char* read_whole_file(const std::string& path, PriceSnapshot& snap) {
-    const std::filesystem::path file = utf8_path(path);
-    std::error_code error;
-    const auto status = std::filesystem::status(file, error);
-    if (error) throw std::runtime_error(error.message());
-    if (!std::filesystem::is_regular_file(status)) throw std::runtime_error("not a regular file");
-    std::ifstream in(file, std::ios::binary);
-    for (int attempt = 0; !in && errno == EACCES && attempt < 50; ++attempt) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        in.clear();
-        in.open(file, std::ios::binary);
+double read_last_update(Walker& w) {
+    struct Capture : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Capture> {
+        bool number = false;
+        double value = 0;
+        bool Default() { return true; }
+        bool Int(int v) { return set(v); }
+        bool Uint(unsigned v) { return set(v); }
+        bool Int64(std::int64_t v) { return set(static_cast<double>(v)); }
+        bool Uint64(std::uint64_t v) { return set(static_cast<double>(v)); }
+        bool Double(double v) { return set(v); }
+        bool set(double v) {
+            number = true;
+            value = v;
+            return true;
+        }
+    } capture;
+    w.ws();
+    std::size_t consumed = 0;
+    bool too_deep = false;
+    const auto r = json::read_value_events(w.here(), capture, consumed, &too_deep);
+    if (too_deep) damaged("nested more than " + std::to_string(json::kMaxDepth) + " levels deep");
+    if (r.IsError()) {
+        w.move_to(w.here() + r.Offset());
+        w.fail(json::error_reason(r));
     }
-    if (!in) throw std::runtime_error(std::strerror(errno));
-    // The size of the file opened, not of the path: the store may replace
-    // the file between the two.
-    in.seekg(0, std::ios::end);
-    const std::streamoff end = in.tellg();
-    in.seekg(0, std::ios::beg);
-    if (end < 0 || !in) throw std::runtime_error("read error");
-    const auto size = static_cast<std::size_t>(end);
-    char* text = snap.reserve_text(size);
-    in.read(text, static_cast<std::streamsize>(size));
-    if (static_cast<std::size_t>(in.gcount()) != size || in.bad()) throw std::runtime_error("read error");
-    return text;
+    w.move_to(w.here() + consumed);
+    if (!capture.number) damaged("last_update is not a number");
+    return capture.value;
 }
 
-// Writes through write(f) into a new file beside path and moves it over
-// path once complete and flushed.
-void write_replacing(const std::string& path, const std::function<bool(std::FILE*)>& write) {
-    static std::atomic<unsigned> counter{0};
-    const std::string temp = path + ".tmp-" + std::to_string(platform::process_id()) + "-" + std::to_string(counter++);
-    std::FILE* f = platform::create_new_file(temp);
-    auto fail = [&](const std::string& what) {
-        std::fclose(f);
-        platform::remove_file(temp);
-        throw std::runtime_error(what);
-    };
-    if (!write(f)) fail("cannot encode " + temp);
-    try {
-        platform::flush_to_disk(f);
-    } catch (const std::exception& e) {
-        fail(std::string(e.what()) + " (" + temp + ")");
+// An item of items_by_name parsed on its own: one whose id items_by_id lacks.
+const Item* own_item(PriceSnapshot& snap, const NameEntry& entry) {
+    json::Text text = json::Text::copy_of(std::string_view(entry.record, entry.record_size));
+    Item& item = snap.items.emplace_back();
+    ItemBuilder builder(ItemForm::record);
+    builder.begin(&item);
+    bool too_deep = false;
+    if (const auto r = json::read_events(text, builder, &too_deep); r.IsError() || !builder.done()) {
+        if (too_deep) damaged("nested more than " + std::to_string(json::kMaxDepth) + " levels deep");
+        damaged("the item under \"" + entry.key + "\" in items_by_name is damaged: " + json::error_reason(r));
     }
-    if (std::fclose(f) != 0) {
-        const int err = errno;
-        platform::remove_file(temp);
-        throw std::runtime_error("cannot write " + temp + ": " + std::strerror(err));
-    }
-    try {
-        platform::replace_file(temp, path);
-    } catch (...) {
-        platform::remove_file(temp);
-        throw;
-    }
+    return &item;
+}
+
+// A top level that is no object: a document of another kind, or no JSON at all.
+[[noreturn]] void not_an_object(json::Text& text) {
+    rapidjson::Document doc;
+    if (const auto r = json::parse_in_place(doc, text); r.IsError()) damaged(json::describe_error(r));
+    damaged("the top level is not an object");
 }
 
 }  // namespace
 
 std::shared_ptr<PriceSnapshot> read_cache(const std::string& path) {
+    json::Text text = read_file_text(path);
     auto snap = std::make_shared<PriceSnapshot>();
-    char* text = read_whole_file(path, *snap);
-    if (const auto result = parse_in_place(snap->doc, text); result.IsError())
-        throw std::runtime_error(describe_parse_error(result));
-    if (!snap->doc.IsObject()) throw std::runtime_error("the top level is not an object");
-    index_object(snap->doc, "items_by_name", snap->by_name);
-    index_object(snap->doc, "items_by_id", snap->by_id);
-    const auto last = snap->doc.FindMember("last_update");
-    if (last != snap->doc.MemberEnd()) {
-        if (!last->value.IsNumber()) throw std::runtime_error("last_update is not a number");
-        snap->last_update = last->value.GetDouble();
+    Walker w(text.data(), text.size());
+    if (w.at_end()) w.fail("The document is empty.");
+    if (!w.next_is('{')) not_an_object(text);
+    w.expect('{', "");
+    std::vector<NameEntry> names;
+    bool saw_names = false, saw_ids = false, saw_time = false;
+    if (!w.next_is('}')) {
+        for (;;) {
+            const std::string key = w.string();
+            w.expect(':', "Missing a colon after a name of object member.");
+            // The first of a member named twice is the one read, as a parser's lookup finds it.
+            if (key == "items_by_name" && !saw_names) {
+                saw_names = true;
+                names = read_name_index(w);
+            } else if (key == "items_by_id" && !saw_ids) {
+                saw_ids = true;
+                read_id_index(w, *snap);
+            } else if (key == "last_update" && !saw_time) {
+                saw_time = true;
+                snap->last_update = read_last_update(w);
+            } else {
+                w.pass_value();
+            }
+            if (w.next_is(',')) {
+                w.expect(',', "");
+                continue;
+            }
+            w.expect('}', "Missing a comma or '}' after an object member.");
+            break;
+        }
+    } else {
+        w.expect('}', "");
     }
-    snap->derive_keys();
+    if (!w.at_end()) w.fail("The document root must not be followed by other values.");
+
+    std::unordered_map<std::string_view, const Item*> by_item_id;
+    by_item_id.reserve(snap->by_id.entries.size());
+    for (const auto& entry : snap->by_id.entries)
+        if (!entry.item->id.empty()) by_item_id.emplace(entry.item->id, entry.item);
+    snap->by_name.reserve(names.size());
+    for (const NameEntry& entry : names) {
+        const auto same = entry.id.empty() ? by_item_id.end() : by_item_id.find(entry.id);
+        snap->by_name.put(entry.key, same != by_item_id.end() ? same->second : own_item(*snap, entry));
+    }
     return snap;
 }
 
@@ -139,17 +431,19 @@ void write_cache(const std::string& path, const PriceSnapshot& snap, double last
         rapidjson::PrettyWriter<rapidjson::FileWriteStream> writer(out);
         writer.SetIndent(' ', 2);
         bool ok = writer.StartObject();
-        auto write_index = [&](const char* name, const OrderedIndex& index) {
+        auto write_index = [&](const char* name, const OrderedIndex& index, bool with_traders) {
             ok = ok && writer.Key(name);
             ok = ok && writer.StartObject();
             for (const auto& entry : index.entries) {
                 ok = ok && writer.Key(entry.key.data(), static_cast<rapidjson::SizeType>(entry.key.size()));
-                ok = ok && entry.item->Accept(writer);
+                ok = ok && item_record::write(writer, *entry.item, with_traders);
             }
             ok = ok && writer.EndObject();
         };
-        write_index("items_by_name", snap.by_name);
-        write_index("items_by_id", snap.by_id);
+        // The by-name copies are read by their ids only: what the model
+        // alone needs goes with the one by id.
+        write_index("items_by_name", snap.by_name, false);
+        write_index("items_by_id", snap.by_id, true);
         ok = ok && writer.Key("last_update");
         const std::string time = time_text(last_update);
         ok = ok && writer.RawValue(time.data(), time.size(), rapidjson::kNumberType);
@@ -181,189 +475,4 @@ bool update_cache_time(const std::string& path, double last_update) {
     file.write(time.data(), static_cast<std::streamsize>(time.size()));
     file.flush();
     return static_cast<bool>(file);
-}
-
-namespace {
-
-// "price_database.json" -> "price_database.NAME.json".
-std::string side_file(const std::string& db_file, const char* name) {
-    const std::string suffix = ".json";
-    if (db_file.size() > suffix.size() && db_file.compare(db_file.size() - suffix.size(), suffix.size(), suffix) == 0)
-        return db_file.substr(0, db_file.size() - suffix.size()) + "." + name + ".json";
-    return db_file + "." + name + ".json";
-}
-
-}  // namespace
-
-std::string validators_file(const std::string& db_file) { return side_file(db_file, "validators"); }
-
-std::string extras_file(const std::string& db_file) { return side_file(db_file, "extras"); }
-
-ListExtras read_extras(const std::string& path) {
-    ListExtras extras;
-    try {
-        PriceSnapshot scratch;
-        char* text = read_whole_file(path, scratch);
-        if (parse_in_place(scratch.doc, text).IsError() || !scratch.doc.IsObject()) return {};
-        const auto& doc = scratch.doc;
-        if (const auto m = doc.FindMember("fleaMarket"); m != doc.MemberEnd() && m->value.IsObject()) {
-            const auto offer = m->value.FindMember("sellOfferFeeRate");
-            const auto requirement = m->value.FindMember("sellRequirementFeeRate");
-            if (offer != m->value.MemberEnd() && offer->value.IsNumber() && requirement != m->value.MemberEnd() &&
-                requirement->value.IsNumber())
-                extras.rates = FleaRates{offer->value.GetDouble(), requirement->value.GetDouble()};
-        }
-        if (const auto m = doc.FindMember("needs"); m != doc.MemberEnd() && m->value.IsObject()) {
-            NeedsIndex needs;
-            needs.reserve(m->value.MemberCount());
-            for (const auto& item : m->value.GetObject()) {
-                const auto& n = item.value;
-                if (!n.IsArray() || n.Size() != 5) return {};
-                for (const auto& count : n.GetArray())
-                    if (!count.IsInt64()) return {};
-                needs.emplace(item.name.GetString(), ItemNeeds{n[0].GetInt64(), n[1].GetInt64(), n[2].GetInt64(),
-                                                               n[3].GetInt64(), n[4].GetInt64()});
-            }
-            extras.needs = std::move(needs);
-        }
-    } catch (const std::exception&) {
-        return {};
-    }
-    return extras;
-}
-
-void write_extras(const std::string& path, const ListExtras& extras) {
-    write_replacing(path, [&](std::FILE* f) {
-        std::vector<char> buffer(1 << 14);
-        rapidjson::FileWriteStream out(f, buffer.data(), buffer.size());
-        rapidjson::Writer<rapidjson::FileWriteStream> writer(out);
-        bool ok = writer.StartObject();
-        if (extras.rates) {
-            ok = ok && writer.Key("fleaMarket") && writer.StartObject();
-            ok = ok && writer.Key("sellOfferFeeRate") && writer.Double(extras.rates->offer);
-            ok = ok && writer.Key("sellRequirementFeeRate") && writer.Double(extras.rates->requirement);
-            ok = ok && writer.EndObject();
-        }
-        if (extras.needs) {
-            // By id, in a stable order, so an unchanged index writes the same bytes.
-            std::vector<const NeedsIndex::value_type*> sorted;
-            sorted.reserve(extras.needs->size());
-            for (const auto& entry : *extras.needs) sorted.push_back(&entry);
-            std::sort(sorted.begin(), sorted.end(), [](auto* a, auto* b) { return a->first < b->first; });
-            ok = ok && writer.Key("needs") && writer.StartObject();
-            for (const auto* entry : sorted) {
-                const ItemNeeds& n = entry->second;
-                ok = ok && writer.Key(entry->first.data(), static_cast<rapidjson::SizeType>(entry->first.size())) &&
-                     writer.StartArray();
-                for (const long long v : {n.quests, n.quests_fir, n.kappa, n.hideout, n.hideout_fir})
-                    ok = ok && writer.Int64(v);
-                ok = ok && writer.EndArray();
-            }
-            ok = ok && writer.EndObject();
-        }
-        ok = ok && writer.EndObject();
-        out.Flush();
-        return ok;
-    });
-}
-
-SourceValidators read_validators(const std::string& path) {
-    SourceValidators v;
-    try {
-        PriceSnapshot scratch;
-        char* text = read_whole_file(path, scratch);
-        if (parse_in_place(scratch.doc, text).IsError() || !scratch.doc.IsObject()) return {};
-        const auto last = scratch.doc.FindMember("last_update");
-        const auto files = scratch.doc.FindMember("files");
-        if (last == scratch.doc.MemberEnd() || !last->value.IsNumber()) return {};
-        if (files == scratch.doc.MemberEnd() || !files->value.IsObject()) return {};
-        v.last_update = last->value.GetDouble();
-        for (const auto& m : files->value.GetObject()) {
-            if (!m.value.IsObject()) continue;
-            FileValidators f;
-            if (const auto e = m.value.FindMember("etag"); e != m.value.MemberEnd() && e->value.IsString())
-                f.etag = e->value.GetString();
-            if (const auto l = m.value.FindMember("last_modified"); l != m.value.MemberEnd() && l->value.IsString())
-                f.last_modified = l->value.GetString();
-            v.files.emplace(m.name.GetString(), std::move(f));
-        }
-    } catch (const std::exception&) {
-        return {};
-    }
-    return v;
-}
-
-void write_validators(const std::string& path, const SourceValidators& validators) {
-    write_replacing(path, [&](std::FILE* f) {
-        std::vector<char> buffer(1 << 12);
-        rapidjson::FileWriteStream out(f, buffer.data(), buffer.size());
-        rapidjson::PrettyWriter<rapidjson::FileWriteStream> writer(out);
-        writer.SetIndent(' ', 2);
-        bool ok = writer.StartObject();
-        ok = ok && writer.Key("last_update") && writer.Double(validators.last_update);
-        ok = ok && writer.Key("files") && writer.StartObject();
-        for (const auto& [url, v] : validators.files) {
-            ok = ok && writer.Key(url) && writer.StartObject();
-            ok = ok && writer.Key("etag") && writer.String(v.etag);
-            ok = ok && writer.Key("last_modified") && writer.String(v.last_modified);
-            ok = ok && writer.EndObject();
-        }
-        ok = ok && writer.EndObject() && writer.EndObject();
-        out.Flush();
-        return ok;
-    });
-}
-
-std::string names_file(const std::string& db_file, std::string_view language) {
-    return side_file(db_file, ("names_" + std::string(language)).c_str());
-}
-
-std::shared_ptr<LocalNames> read_names_file(const std::string& path, std::string_view language) {
-    try {
-        PriceSnapshot scratch;
-        char* text = read_whole_file(path, scratch);
-        if (parse_in_place(scratch.doc, text).IsError() || !scratch.doc.IsObject()) return nullptr;
-        const auto& doc = scratch.doc;
-        const auto lang = doc.FindMember("language");
-        const auto list = doc.FindMember("names");
-        if (lang == doc.MemberEnd() || !lang->value.IsString() || lang->value.GetString() != language) return nullptr;
-        if (list == doc.MemberEnd() || !list->value.IsObject()) return nullptr;
-        auto names = std::make_shared<LocalNames>();
-        names->language = std::string(language);
-        names->by_id.reserve(list->value.MemberCount());
-        for (const auto& item : list->value.GetObject()) {
-            const auto& n = item.value;
-            if (!n.IsArray() || n.Size() != 2 || !n[0].IsString() || !n[1].IsString()) return nullptr;
-            names->by_id.emplace(item.name.GetString(), LocalNames::Names{n[0].GetString(), n[1].GetString()});
-        }
-        return names->by_id.empty() ? nullptr : names;
-    } catch (const std::exception&) {
-        return nullptr;
-    }
-}
-
-void write_names_file(const std::string& path, const LocalNames& names) {
-    write_replacing(path, [&](std::FILE* f) {
-        std::vector<char> buffer(1 << 14);
-        rapidjson::FileWriteStream out(f, buffer.data(), buffer.size());
-        rapidjson::Writer<rapidjson::FileWriteStream> writer(out);
-        // By id, so the same names write the same bytes.
-        std::vector<const std::pair<const std::string, LocalNames::Names>*> sorted;
-        sorted.reserve(names.by_id.size());
-        for (const auto& entry : names.by_id) sorted.push_back(&entry);
-        std::sort(sorted.begin(), sorted.end(), [](auto* a, auto* b) { return a->first < b->first; });
-        bool ok = writer.StartObject() && writer.Key("language") &&
-                  writer.String(names.language.data(), static_cast<rapidjson::SizeType>(names.language.size()));
-        ok = ok && writer.Key("names") && writer.StartObject();
-        for (const auto* entry : sorted) {
-            const auto& [name, short_name] = entry->second;
-            ok = ok && writer.Key(entry->first.data(), static_cast<rapidjson::SizeType>(entry->first.size())) &&
-                 writer.StartArray() && writer.String(name.data(), static_cast<rapidjson::SizeType>(name.size())) &&
-                 writer.String(short_name.data(), static_cast<rapidjson::SizeType>(short_name.size())) &&
-                 writer.EndArray();
-        }
-        ok = ok && writer.EndObject() && writer.EndObject();
-        out.Flush();
-        return ok;
-    });
 }

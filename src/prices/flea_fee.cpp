@@ -5,28 +5,11 @@
 
 namespace {
 
-double rate_or(const rapidjson::Value& market, const char* name, double fallback) {
-    const auto m = market.FindMember(name);
-    if (m == market.MemberEnd() || !m->value.IsNumber()) return fallback;
-    const double rate = m->value.GetDouble();
-    return std::isfinite(rate) && rate >= 0 ? rate : fallback;
-}
-
 // The provider computes in JavaScript doubles and clamps to its safe
 // integers; so does this, which also keeps the conversion defined.
 constexpr double kMaxSafeInteger = 9007199254740991.0;
 
 }  // namespace
-
-FleaRates flea_rates(const rapidjson::Value& data) {
-    FleaRates rates;
-    if (!data.IsObject()) return rates;
-    const auto market = data.FindMember("fleaMarket");
-    if (market == data.MemberEnd() || !market->value.IsObject()) return rates;
-    rates.offer = rate_or(market->value, "sellOfferFeeRate", rates.offer);
-    rates.requirement = rate_or(market->value, "sellRequirementFeeRate", rates.requirement);
-    return rates;
-}
 
 std::optional<long long> flea_fee(double base_price, double price, int count, double offer_rate,
                                   double requirement_rate, int intel_center_level, int hideout_management_level,

@@ -4,17 +4,12 @@
 
 #include <optional>
 
-#include <rapidjson/document.h>
-
+// The items file's data.fleaMarket sellOfferFeeRate and sellRequirementFeeRate.
 struct FleaRates {
     double offer = 0.03;  // Ti: on the item's base price
     double requirement = 0.03;  // Tr: on the price asked
+    bool operator==(const FleaRates&) const = default;
 };
-
-// The rates of the items file's "data" member (data.fleaMarket's
-// sellOfferFeeRate and sellRequirementFeeRate). A rate that is missing, not a
-// number or negative keeps its default.
-FleaRates flea_rates(const rapidjson::Value& data);
 
 // The fee in roubles for listing count items at price each (with
 // require_all: price is the whole offer's, sold only together). None when

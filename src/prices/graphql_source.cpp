@@ -1,12 +1,12 @@
 // The GraphQL request: one POST that answers with every item.
-#include <cstring>
 #include <stdexcept>
 #include <string>
 
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
-#include "prices/json_text.h"
+#include "base/json_text.h"
+#include "prices/item_events.h"
 #include "prices/price_sources.h"
 
 namespace {
@@ -24,6 +24,8 @@ class GraphqlSource : public PriceSource {
 public:
     explicit GraphqlSource(std::string url) : url_(std::move(url)) {}
     std::string name() const override { return "GraphQL API"; }
+    // It knows no seasonal economy, and would answer with the PvP prices.
+    bool serves(GameMode mode) const override { return mode != GameMode::pvp_season; }
 
     FetchResult fetch(const FetchContext& context) override {
         http::Request request;
@@ -51,27 +53,32 @@ private:
 
 FetchResult list_from_api_answer(std::string answer) {
     FetchResult result;
-    auto snap = std::make_shared<PriceSnapshot>();
-    char* text = snap->reserve_text(answer.size());
-    std::memcpy(text, answer.data(), answer.size());
-    answer = std::string();
-    if (const auto r = parse_in_place(snap->doc, text); r.IsError())
+    json::Parsed parsed;
+    parsed.text = json::Text(std::move(answer));
+    if (const auto r = json::parse_in_place(parsed.doc, parsed.text); r.IsError())
         throw std::runtime_error("the answer is not JSON (byte " + std::to_string(r.Offset()) +
-                                 "): " + parse_error_reason(r));
-    if (!snap->doc.IsObject()) throw std::runtime_error("the answer is not a JSON object");
-    const auto data = snap->doc.FindMember("data");
-    if (data == snap->doc.MemberEnd()) return result;
+                                 "): " + json::error_reason(r));
+    const auto& doc = parsed.doc;
+    if (!doc.IsObject()) throw std::runtime_error("the answer is not a JSON object");
+    const auto data = doc.FindMember("data");
+    if (data == doc.MemberEnd()) return result;
     if (!data->value.IsObject()) {
         throw std::runtime_error(data->value.IsNull() ? "\"data\" is null" : "\"data\" is not an object");
     }
     const auto items = data->value.FindMember("items");
     if (items == data->value.MemberEnd()) return result;
     if (!items->value.IsArray()) throw std::runtime_error("\"items\" is not a list");
-    snap->index_list(items->value);
-    snap->derive_keys();
+    std::vector<Item> list(items->value.Size());
+    ItemBuilder builder(ItemForm::record);
+    for (rapidjson::SizeType i = 0; i < items->value.Size(); ++i) {
+        const auto& element = items->value[i];
+        if (!element.IsObject()) throw std::runtime_error("an element of \"items\" is not an object");
+        builder.begin(&list[i]);
+        element.Accept(builder);
+    }
     result.kind = FetchResult::Kind::list;
-    result.count = items->value.Size();
-    result.snapshot = std::move(snap);
+    result.count = list.size();
+    result.snapshot = make_snapshot(std::move(list));
     return result;
 }
 

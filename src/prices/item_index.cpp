@@ -2,24 +2,12 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <stdexcept>
 #include <string_view>
 
 #include "base/text_normalize.h"
+#include "prices/translations.h"
 
-using rapidjson::Value;
-
-namespace {
-
-std::string_view string_member(const Value& obj, const char* name) {
-    const auto it = obj.FindMember(name);
-    if (it == obj.MemberEnd() || !it->value.IsString()) return {};
-    return {it->value.GetString(), it->value.GetStringLength()};
-}
-
-}  // namespace
-
-void OrderedIndex::put(std::string key, const Value* item) {
+void OrderedIndex::put(std::string key, const Item* item) {
     const auto [it, added] = positions.try_emplace(key, entries.size());
     if (added) {
         entries.push_back({std::move(key), item});
@@ -28,7 +16,7 @@ void OrderedIndex::put(std::string key, const Value* item) {
     }
 }
 
-const Value* OrderedIndex::find(const std::string& key) const {
+const Item* OrderedIndex::find(const std::string& key) const {
     const auto it = positions.find(key);
     return it == positions.end() ? nullptr : entries[it->second].item;
 }
@@ -38,107 +26,129 @@ void OrderedIndex::reserve(std::size_t n) {
     positions.reserve(n);
 }
 
-char* PriceSnapshot::reserve_text(std::size_t size) {
-    const std::size_t padded = (size + 1 + 15) / 16 * 16 + 16;
-    const std::size_t pool_size = size + size / 4 + (64u << 10);
-    block = std::make_unique<platform::LargeBuffer>(padded + pool_size);
-    pool = std::make_unique<rapidjson::MemoryPoolAllocator<>>(block->data() + padded, pool_size);
-    doc = rapidjson::Document(pool.get());
-    return block->data();
+const std::string* searchable_name(const Item& item) {
+    if (!item.name || item.name->empty() || is_untranslated(*item.name, item.id)) return nullptr;
+    return &*item.name;
 }
 
-void PriceSnapshot::index_list(const Value& list) {
-    const auto items = list.GetArray();
-    by_id.reserve(items.Size());
-    by_name.reserve(items.Size() * 2);
-    for (const auto& item : items) {
-        if (!item.IsObject()) throw std::runtime_error("an element of \"items\" is not an object");
-        std::string id(string_member(item, "id"));
-        std::string name = unicode_lower(string_member(item, "name"));
-        std::string short_name = unicode_lower(string_member(item, "shortName"));
-        if (!id.empty()) by_id.put(std::move(id), &item);
-        if (!name.empty()) by_name.put(name, &item);
-        if (!short_name.empty() && short_name != name) by_name.put(std::move(short_name), &item);
+const std::string* searchable_short_name(const Item& item) {
+    if (!item.short_name || item.short_name->empty() || is_untranslated(*item.short_name, item.id)) return nullptr;
+    return &*item.short_name;
+}
+
+void PriceSnapshot::index_items() {
+    by_id.reserve(items.size());
+    by_name.reserve(items.size() * 2);
+    for (const Item& item : items) {
+        const std::string* name = searchable_name(item);
+        const std::string* short_name = searchable_short_name(item);
+        std::string lower = name ? unicode_lower(*name) : std::string();
+        std::string short_lower = short_name ? unicode_lower(*short_name) : std::string();
+        if (!item.id.empty()) by_id.put(item.id, &item);
+        if (!lower.empty()) by_name.put(lower, &item);
+        if (!short_lower.empty() && short_lower != lower) by_name.put(std::move(short_lower), &item);
     }
 }
 
-void PriceSnapshot::derive_keys(bool unspaced) {
-    // items_by_id holds every item with an id in list order; items without
-    // one are reached through their items_by_name entries.
-    struct Named {
-        std::string lower;
-        const Value* item;
-    };
-    std::vector<Named> named;
-    named.reserve(by_id.entries.size());
-    full_exact.reserve(by_id.entries.size());
-    for (const auto& entry : by_id.entries) {
-        const std::string_view name = string_member(*entry.item, "name");
-        if (name.empty()) continue;
-        named.push_back({unicode_lower(name), entry.item});
-        // Among items of one name the later wins, as in items_by_name.
-        full_exact[named.back().lower] = entry.item;
-    }
-    std::vector<const OrderedIndex::Entry*> other_keys;
-    other_keys.reserve(by_name.entries.size());
-    for (const auto& entry : by_name.entries) {
-        const std::string_view name = string_member(*entry.item, "name");
-        std::string lower = unicode_lower(name);
-        if (lower != entry.key) {
-            other_keys.push_back(&entry);
-        } else if (full_exact.try_emplace(lower, entry.item).second) {
-            named.push_back({std::move(lower), entry.item});
+std::shared_ptr<PriceSnapshot> make_snapshot(std::vector<Item> items, bool unspaced) {
+    auto snap = std::make_shared<PriceSnapshot>();
+    snap->unspaced = unspaced;
+    for (Item& item : items) snap->items.push_back(std::move(item));
+    snap->index_items();
+    snap->prepare();
+    return snap;
+}
+
+const ExactKeys& PriceSnapshot::exact_keys() const {
+    std::call_once(exact_once_, [this] {
+        auto keys = std::make_unique<ExactKeys>();
+        // items_by_id holds every item with an id in list order; items without
+        // one are reached through their items_by_name entries.
+        keys->named.reserve(by_id.entries.size());
+        keys->full_exact.reserve(by_id.entries.size());
+        for (const auto& entry : by_id.entries) {
+            const std::string* name = searchable_name(*entry.item);
+            if (!name) continue;
+            keys->named.push_back({unicode_lower(*name), entry.item});
+            // Among items of one name the later wins, as in items_by_name.
+            keys->full_exact[keys->named.back().lower] = entry.item;
         }
-    }
-    normalized.reserve(named.size() + other_keys.size());
-    full_names.reserve(named.size());
-    full_name_items.reserve(named.size());
-    std::vector<Normalized*> full_name_keys;
-    full_name_keys.reserve(named.size());
-    for (const auto& n : named) {
-        std::string key = normalize_key(n.lower);
-        if (key.empty()) continue;
-        const Value* item = full_exact.at(n.lower);
-        const auto [it, added] = normalized.try_emplace(std::move(key), Normalized{item, true});
-        if (added) {
-            // The record's address tells items apart.
-            full_names.push_back(names::near_name(it->first, reinterpret_cast<std::uintptr_t>(item), unspaced));
-            full_name_items.push_back(item);
-            full_name_keys.push_back(&it->second);
-        } else if (it->second.item != item) {
-            it->second.shared = true;
+        for (const auto& entry : by_name.entries) {
+            if (!entry.item->id.empty() && by_id.find(entry.item->id) == entry.item) continue;
+            const std::string* name = searchable_name(*entry.item);
+            if (!name) continue;
+            std::string lower = unicode_lower(*name);
+            if (lower == entry.key && keys->full_exact.try_emplace(lower, entry.item).second)
+                keys->named.push_back({std::move(lower), entry.item});
         }
-    }
-    for (std::size_t i = 0; i < full_names.size(); ++i) {
-        full_names[i].shared = full_name_keys[i]->shared;
-        zero_skeletons[names::zero_skeleton(full_names[i].name)].push_back(i);
-    }
-    for (const auto* entry : other_keys) {
-        std::string key = normalize_key(entry->key);
-        if (!key.empty()) normalized.try_emplace(std::move(key), Normalized{entry->item, false});
-    }
+        exact_ = std::move(keys);
+    });
+    return *exact_;
+}
+
+const NearKeys& PriceSnapshot::near_keys() const {
+    std::call_once(near_once_, [this] {
+        const ExactKeys& exact = exact_keys();
+        auto keys = std::make_unique<NearKeys>();
+        keys->normalized.reserve(exact.named.size() + by_name.entries.size());
+        keys->full_names.reserve(exact.named.size());
+        keys->full_name_items.reserve(exact.named.size());
+        std::vector<NearKeys::Normalized*> full_name_keys;
+        full_name_keys.reserve(exact.named.size());
+        for (const auto& n : exact.named) {
+            std::string key = normalize_key(n.lower);
+            if (key.empty()) continue;
+            const Item* item = exact.full_exact.at(n.lower);
+            const auto [it, added] = keys->normalized.try_emplace(std::move(key), NearKeys::Normalized{item, true});
+            if (added) {
+                // The item's address tells items apart.
+                keys->full_names.push_back(
+                    names::near_name(it->first, reinterpret_cast<std::uintptr_t>(item), unspaced));
+                keys->full_name_items.push_back(item);
+                full_name_keys.push_back(&it->second);
+            } else if (it->second.item != item) {
+                it->second.shared = true;
+            }
+        }
+        for (std::size_t i = 0; i < keys->full_names.size(); ++i) {
+            keys->full_names[i].shared = full_name_keys[i]->shared;
+            keys->zero_skeletons[names::zero_skeleton(keys->full_names[i].name)].push_back(i);
+        }
+        // The other keys: short names, and names another item's short name took.
+        for (const auto& entry : by_name.entries) {
+            const auto full = exact.full_exact.find(entry.key);
+            if (full != exact.full_exact.end() && full->second == entry.item) continue;
+            std::string key = normalize_key(entry.key);
+            if (!key.empty()) keys->normalized.try_emplace(std::move(key), NearKeys::Normalized{entry.item, false});
+        }
+        near_ = std::move(keys);
+    });
+    return *near_;
 }
 
 namespace {
 
-const Value* nearest_item(const PriceSnapshot& snap, const std::string& normalized, bool unique_only,
-                          const names::NearRule& rule = names::kNearByWords) {
-    const names::NearName* near = names::nearest_name(snap.full_names, normalized, unique_only, rule);
-    return near ? snap.full_name_items[static_cast<std::size_t>(near - snap.full_names.data())] : nullptr;
+const Item* nearest_item(const PriceSnapshot& snap, const std::string& normalized, bool unique_only,
+                         const names::NearRule& rule = names::kNearByWords) {
+    const NearKeys& keys = snap.near_keys();
+    const names::NearName* near = names::nearest_name(keys.full_names, normalized, unique_only, rule);
+    return near ? keys.full_name_items[static_cast<std::size_t>(near - keys.full_names.data())] : nullptr;
 }
 
-const Value* exact_in(const PriceSnapshot& snap, const std::string& key) {
-    if (const auto it = snap.full_exact.find(key); it != snap.full_exact.end()) return it->second;
+const Item* exact_in(const PriceSnapshot& snap, const std::string& key) {
+    const ExactKeys& keys = snap.exact_keys();
+    if (const auto it = keys.full_exact.find(key); it != keys.full_exact.end()) return it->second;
     return snap.by_name.find(key);
 }
 
-const Value* cleaned_in(const PriceSnapshot& snap, const std::string& cleaned) {
-    const auto it = snap.normalized.find(cleaned);
-    return it == snap.normalized.end() ? nullptr : it->second.item;
+const Item* cleaned_in(const PriceSnapshot& snap, const std::string& cleaned) {
+    const NearKeys& keys = snap.near_keys();
+    const auto it = keys.normalized.find(cleaned);
+    return it == keys.normalized.end() ? nullptr : it->second.item;
 }
 
 struct Scored {
-    const Value* item = nullptr;
+    const Item* item = nullptr;
     std::size_t score = 0;
 };
 
@@ -154,20 +164,22 @@ Scored by_words_in(const PriceSnapshot& snap, const std::string& key, const std:
 
 // The full-name check within one snapshot.
 // whole: set when the text is the name found, not near it.
-const Value* full_name_in(const PriceSnapshot& snap, const std::string& text, const names::NearRule& rule,
-                          bool near_only, bool& whole) {
+const Item* full_name_in(const PriceSnapshot& snap, const std::string& text, const names::NearRule& rule,
+                         bool near_only, bool& whole) {
     whole = false;
     const std::string cleaned = normalize_key(text);
     if (cleaned.empty()) return nullptr;
     if (near_only) return nearest_item(snap, cleaned, true, rule);
+    const NearKeys& keys = snap.near_keys();
     // A reading has lost what told such names apart.
-    const auto n = snap.normalized.find(cleaned);
-    if (n != snap.normalized.end() && n->second.shared) return nullptr;
-    const Value* exact = nullptr;
+    const auto n = keys.normalized.find(cleaned);
+    if (n != keys.normalized.end() && n->second.shared) return nullptr;
+    const Item* exact = nullptr;
     const std::string key(strip_whitespace(unicode_lower(text)));
-    if (const auto it = snap.full_exact.find(key); it != snap.full_exact.end()) {
+    const ExactKeys& exact_keys = snap.exact_keys();
+    if (const auto it = exact_keys.full_exact.find(key); it != exact_keys.full_exact.end()) {
         exact = it->second;
-    } else if (n != snap.normalized.end()) {
+    } else if (n != keys.normalized.end()) {
         if (!n->second.full) return nullptr;
         exact = n->second.item;
     }
@@ -177,11 +189,11 @@ const Value* full_name_in(const PriceSnapshot& snap, const std::string& text, co
     // when it is lost: such a reading names neither.
     std::u32string reading = to_code_points(cleaned);
     if (rule.ignore_spaces) reading = names::without_spaces(reading);
-    if (const auto it = snap.zero_skeletons.find(names::zero_skeleton(reading)); it != snap.zero_skeletons.end()) {
+    if (const auto it = keys.zero_skeletons.find(names::zero_skeleton(reading)); it != keys.zero_skeletons.end()) {
         std::vector<std::size_t> row_a, row_b;
         for (const std::size_t i : it->second) {
-            const auto& other = snap.full_names[i];
-            if (snap.full_name_items[i] != exact &&
+            const auto& other = keys.full_names[i];
+            if (keys.full_name_items[i] != exact &&
                 names::bounded_distance(reading, other.name, other.zeros, 0, row_a, row_b) == 0)
                 return nullptr;
         }
@@ -191,37 +203,36 @@ const Value* full_name_in(const PriceSnapshot& snap, const std::string& text, co
 }
 
 // One of the two, or none when they are different items.
-const Value* agreed(const Value* a, const Value* b) {
+const Item* agreed(const Item* a, const Item* b) {
     if (a && b && a != b) return nullptr;
     return a ? a : b;
 }
 
 }  // namespace
 
-const Value* PriceSnapshot::own(const Value* record) const {
-    if (!record) return nullptr;
-    const std::string_view id = string_member(*record, "id");
-    return id.empty() ? nullptr : by_id.find(std::string(id));
+const Item* PriceSnapshot::own(const Item* item) const {
+    if (!item || item->id.empty()) return nullptr;
+    return by_id.find(item->id);
 }
 
-const Value* PriceSnapshot::find(const std::string& item_name, bool allow_substring, const LocalMatch& local) const {
+const Item* PriceSnapshot::find(const std::string& item_name, bool allow_substring, const LocalMatch& local) const {
     const PriceSnapshot* names = local.names;
     const bool local_keys = names && !local.near_only;
     const std::string key(strip_whitespace(unicode_lower(item_name)));
-    if (const Value* exact = exact_in(*this, key)) return exact;
+    if (const Item* exact = exact_in(*this, key)) return exact;
     if (local_keys)
-        if (const Value* exact = own(exact_in(*names, key))) return exact;
+        if (const Item* exact = own(exact_in(*names, key))) return exact;
 
     // A reading loses characters such as "." and "/" in cleaning, so compare
     // it with the names cleaned the same way before guessing by substrings.
     const std::string cleaned = normalize_key(item_name);
     if (!cleaned.empty()) {
-        if (const Value* same = cleaned_in(*this, cleaned)) return same;
+        if (const Item* same = cleaned_in(*this, cleaned)) return same;
         if (local_keys)
-            if (const Value* same = own(cleaned_in(*names, cleaned))) return same;
-        const Value* near = nearest_item(*this, cleaned, false);
+            if (const Item* same = own(cleaned_in(*names, cleaned))) return same;
+        const Item* near = nearest_item(*this, cleaned, false);
         // Never a guess between two items: the local near match is unique.
-        const Value* near_local = names ? own(nearest_item(*names, cleaned, true, local.rule)) : nullptr;
+        const Item* near_local = names ? own(nearest_item(*names, cleaned, true, local.rule)) : nullptr;
         if (near && near_local) return near == near_local ? near : nullptr;
         if (near || near_local) return near ? near : near_local;
     }
@@ -238,11 +249,11 @@ const Value* PriceSnapshot::find(const std::string& item_name, bool allow_substr
     return best.item;
 }
 
-const Value* PriceSnapshot::full_name_of(const std::string& text, const LocalMatch& local) const {
+const Item* PriceSnapshot::full_name_of(const std::string& text, const LocalMatch& local) const {
     bool english_whole = false, local_whole = false;
-    const Value* english = full_name_in(*this, text, names::kNearByWords, false, english_whole);
+    const Item* english = full_name_in(*this, text, names::kNearByWords, false, english_whole);
     if (!local.names) return english;
-    const Value* in_local = own(full_name_in(*local.names, text, local.rule, local.near_only, local_whole));
+    const Item* in_local = own(full_name_in(*local.names, text, local.rule, local.near_only, local_whole));
     // A whole name in one language is not turned down for a near one in the
     // other, as the search takes it first.
     if (english_whole != local_whole) return english_whole ? english : in_local;

@@ -2,42 +2,35 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <exception>
 #include <stdexcept>
+#include <unordered_set>
 #include <utility>
 
-#include <rapidjson/document.h>
-
-#include "prices/json_text.h"
+#include "base/json_text.h"
 
 using rapidjson::Value;
 
 namespace {
 
-// One file's text and its parse, which points into the text.
+// One file's parse, which names the file in its faults.
 struct Parsed {
     std::string file;
-    std::string text;
-    rapidjson::Document doc;
+    std::unique_ptr<json::Parsed> json;
 
     Parsed(std::string name, std::string_view body) : file(std::move(name)) {
-        // parse_in_place reads whole 16-byte blocks, so the copy is padded.
-        text.reserve(body.size() + 64);
-        text.assign(body);
-        text.append(64, '\0');
-        rapidjson::ParseResult r;
         try {
-            r = parse_in_place(doc, text.data());
+            json = json::parse(body);
         } catch (const std::exception& e) {
             fail(e.what());
         }
-        if (r.IsError()) fail(describe_parse_error(r));
+        if (!json->ok()) fail(json::describe_error(json->result));
     }
     [[noreturn]] void fail(const std::string& what) const { throw std::runtime_error(file + ": " + what); }
 
     // The document's "data" object.
     const Value& data() const {
+        const auto& doc = json->doc;
         if (doc.IsObject()) {
             const auto d = doc.FindMember("data");
             if (d != doc.MemberEnd() && d->value.IsObject()) return d->value;
@@ -58,29 +51,47 @@ bool is_true(const Value& object, const char* name) {
 
 std::string_view text_of(const Value& v) { return {v.GetString(), v.GetStringLength()}; }
 
-// A positive count, or none (0).
+// A positive count, or none (0). Fractions are rounded (the files write
+// whole counts for hand-overs).
 long long count_of(const Value& object) {
     const Value* c = member(object, "count");
     if (!c || !c->IsNumber()) return 0;
     const double n = c->GetDouble();
-    return n >= 1 && n < 1e15 ? std::llround(n) : 0;
+    return n >= 0.5 && n < 1e15 ? std::llround(n) : 0;
 }
 
-ItemNeeds& slot(NeedsIndex& needs, const Value& id) { return needs[std::string(id.GetString(), id.GetStringLength())]; }
+ItemNeeds& slot(NeedsIndex& needs, std::string_view id) { return needs[std::string(id)]; }
 
-void add_tasks(NeedsIndex& needs, const Parsed& tasks_file, const Parsed& names_file, GameMode mode) {
+// Whether a task's list of game modes lets it count in this one. A task
+// without the list counts in every mode.
+bool in_mode(const Value& task, GameMode mode) {
+    const Value* modes = member(task, "gameMode");
+    if (!modes) return true;
+    if (!modes->IsArray()) return false;
+    for (const auto& m : modes->GetArray()) {
+        if (!m.IsString()) continue;
+        const std::string_view name = text_of(m);
+        if (name == game_mode_name(mode)) return true;
+        // The seasonal economy plays the regular game's tasks.
+        if (mode == GameMode::pvp_season && name == game_mode_name(GameMode::regular)) return true;
+    }
+    return false;
+}
+
+void add_tasks(NeedsIndex& needs, const Parsed& tasks_file, const Parsed* names_file, GameMode mode) {
     const Value* tasks = member(tasks_file.data(), "tasks");
     if (!tasks || !tasks->IsObject()) tasks_file.fail("no data.tasks object");
-    const Value& names = names_file.data();
+    const Value* names = names_file ? &names_file->data() : nullptr;
     const std::string_view other_zone = mode == GameMode::pve ? "[PVP ZONE]" : "[PVE ZONE]";
 
+    std::unordered_set<std::string_view> ids;
     for (const auto& t : tasks->GetObject()) {
         const Value& task = t.value;
-        if (!task.IsObject()) continue;
+        if (!task.IsObject() || !in_mode(task, mode)) continue;
         // The name is a key into the names file; a name that is no key is
         // the name itself.
         if (const Value* key = member(task, "name"); key && key->IsString()) {
-            const Value* english = member(names, key->GetString());
+            const Value* english = names ? member(*names, key->GetString()) : nullptr;
             const std::string_view name = english && english->IsString() ? text_of(*english) : text_of(*key);
             if (name.find(other_zone) != std::string_view::npos) continue;
         }
@@ -96,15 +107,21 @@ void add_tasks(NeedsIndex& needs, const Parsed& tasks_file, const Parsed& names_
             const Value* items = member(o, "items");
             const long long count = count_of(o);
             if (!items || !items->IsArray() || count == 0) continue;
-            const bool fir = is_true(o, "foundInRaid");
-            // "Any of these": each listed item could be the one handed over.
-            for (const auto& id : items->GetArray()) {
-                if (!id.IsString()) continue;
-                ItemNeeds& n = slot(needs, id);
-                n.quests += count;
-                if (fir) n.quests_fir += count;
-                if (kappa) n.kappa += count;
+            ids.clear();
+            for (const auto& id : items->GetArray())
+                if (id.IsString() && id.GetStringLength() > 0) ids.insert(text_of(id));
+            if (ids.size() > 1) {
+                // "Any N of these": the player may give any mix, so no one
+                // of them is needed for it.
+                for (const std::string_view id : ids) slot(needs, id).quests_choice += count;
+                continue;
             }
+            if (ids.empty()) continue;
+            ItemNeeds& n = slot(needs, *ids.begin());
+            const bool fir = is_true(o, "foundInRaid");
+            n.quests += count;
+            if (fir) n.quests_fir += count;
+            if (kappa) n.kappa += count;
         }
     }
 }
@@ -127,7 +144,7 @@ void add_hideout(NeedsIndex& needs, const Parsed& hideout_file) {
                 // A flag the game left out is the string "undefined", not FIR.
                 const Value* attributes = member(r, "attributes");
                 const bool fir = attributes && attributes->IsObject() && is_true(*attributes, "foundInRaid");
-                ItemNeeds& n = slot(needs, *item);
+                ItemNeeds& n = slot(needs, text_of(*item));
                 n.hideout += count;
                 if (fir) n.hideout_fir += count;
             }
@@ -140,11 +157,12 @@ void add_hideout(NeedsIndex& needs, const Parsed& hideout_file) {
 NeedsIndex item_needs(const NeedsFiles& files, GameMode mode) {
     const std::string prefix = std::string(game_mode_name(mode)) + "/";
     const Parsed tasks(prefix + "tasks", files.tasks);
-    const Parsed names(prefix + "tasks_en", files.tasks_names);
     const Parsed hideout(prefix + "hideout", files.hideout);
+    std::optional<Parsed> names;
+    if (files.tasks_names) names.emplace(prefix + "tasks_en", *files.tasks_names);
     NeedsIndex needs;
     needs.reserve(512);
-    add_tasks(needs, tasks, names, mode);
+    add_tasks(needs, tasks, names ? &*names : nullptr, mode);
     add_hideout(needs, hideout);
     return needs;
 }

@@ -3,16 +3,11 @@
 #include <stdexcept>
 #include <string_view>
 
-#include <rapidjson/reader.h>
-
-#include "prices/json_text.h"
+#include "base/json_text.h"
 
 using rapidjson::SizeType;
-using rapidjson::Value;
 
 namespace {
-
-constexpr unsigned kFlags = rapidjson::kParseInsituFlag;
 
 struct NamesHandler : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, NamesHandler> {
     LocalNames& out;
@@ -42,7 +37,7 @@ struct NamesHandler : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, NamesHandl
     bool StartObject() {
         ++depth;
         if (depth == 2 && data_key) in_data = true;
-        return depth <= kMaxJsonDepth;
+        return true;
     }
     bool EndObject(SizeType) {
         if (depth == 2) in_data = false;
@@ -51,7 +46,7 @@ struct NamesHandler : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, NamesHandl
     }
     bool StartArray() {
         ++depth;
-        return depth <= kMaxJsonDepth;
+        return true;
     }
     bool EndArray(SizeType) {
         --depth;
@@ -59,27 +54,17 @@ struct NamesHandler : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, NamesHandl
     }
 };
 
-std::string_view string_member(const Value& obj, const char* name) {
-    const auto it = obj.FindMember(name);
-    if (it == obj.MemberEnd() || !it->value.IsString()) return {};
-    return {it->value.GetString(), it->value.GetStringLength()};
-}
-
 }  // namespace
 
-std::shared_ptr<LocalNames> local_names_from_file(std::string& body, std::string language) {
+std::shared_ptr<LocalNames> local_names_from_file(json::Text& body, std::string language) {
     auto names = std::make_shared<LocalNames>();
     names->language = std::move(language);
     names->by_id.reserve(1 << 13);
     NamesHandler handler(*names);
-    rapidjson::Reader reader;
-    // This parse shares its reader's code with the cache file's, which skips
-    // text 16 bytes at a time: without padding it read past a short body's end.
-    body.append(16, '\0');
-    rapidjson::InsituStringStream in(body.data());
-    if (const auto r = reader.Parse<kFlags>(in, handler); r.IsError()) {
-        if (handler.depth > kMaxJsonDepth) throw std::runtime_error("nested too deep");
-        throw std::runtime_error(describe_parse_error(r));
+    bool too_deep = false;
+    if (const auto r = json::read_events(body, handler, &too_deep); r.IsError()) {
+        if (too_deep) throw std::runtime_error("nested too deep");
+        throw std::runtime_error(json::describe_error(r));
     }
     // A name-less entry (only a short name) is of no use.
     std::erase_if(names->by_id, [](const auto& entry) { return entry.second.name.empty(); });
@@ -89,32 +74,23 @@ std::shared_ptr<LocalNames> local_names_from_file(std::string& body, std::string
 
 std::shared_ptr<PriceSnapshot> local_index(const PriceSnapshot& list, const LocalNames& names, bool unspaced) {
     auto index = std::make_shared<PriceSnapshot>();
-    auto& alloc = index->doc.GetAllocator();
-    index->doc.SetArray();
+    index->unspaced = unspaced;
     for (const auto& entry : list.by_id.entries) {
         const auto it = names.by_id.find(entry.key);
         if (it == names.by_id.end()) continue;
-        const std::string_view name = string_member(*entry.item, "name");
-        const std::string_view short_name = string_member(*entry.item, "shortName");
-        const bool english_name = it->second.name == name;
-        if (english_name && (it->second.short_name.empty() || it->second.short_name == short_name)) continue;
-        Value record(rapidjson::kObjectType);
-        record.AddMember("id", Value(entry.key.c_str(), static_cast<SizeType>(entry.key.size()), alloc), alloc);
+        const Item& english = *entry.item;
+        const bool english_name = english.name && it->second.name == *english.name;
+        if (english_name && (it->second.short_name.empty() || english.short_name == it->second.short_name)) continue;
+        Item& item = index->items.emplace_back();
+        item.id = entry.key;
         // An English name is the list's to match, by English rules: a near
         // match by the language's rule among the few English names kept here
         // would take a name cut short for another item's, and turn down the
         // whole name of an item left out.
-        if (!english_name)
-            record.AddMember(
-                "name", Value(it->second.name.c_str(), static_cast<SizeType>(it->second.name.size()), alloc), alloc);
-        if (!it->second.short_name.empty())
-            record.AddMember(
-                "shortName",
-                Value(it->second.short_name.c_str(), static_cast<SizeType>(it->second.short_name.size()), alloc),
-                alloc);
-        index->doc.PushBack(record, alloc);
+        if (!english_name) item.name = it->second.name;
+        if (!it->second.short_name.empty()) item.short_name = it->second.short_name;
     }
-    index->index_list(index->doc);
-    index->derive_keys(unspaced);
+    index->index_items();
+    index->prepare();
     return index;
 }

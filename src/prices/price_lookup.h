@@ -1,20 +1,19 @@
 #pragma once
 // The price store as the hover loop uses it, and the record it hands out.
 
+#include <functional>
 #include <memory>
 #include <string>
-
-#include <rapidjson/document.h>
 
 #include "base/game_language.h"
 #include "base/game_mode.h"
 #include "base/price_info.h"
+#include "prices/item.h"
 
-// One item of the price API's answer, kept whole as received. The pointer
-// shares ownership of the store snapshot that holds it (aliasing shared_ptr),
-// so a record stays valid after the store swaps in a newer list.
-// A null pointer means "no item".
-using ItemRecord = std::shared_ptr<const rapidjson::Value>;
+// One item of the store's list. The pointer shares ownership of the store
+// snapshot that holds it (aliasing shared_ptr), so an item stays valid after
+// the store swaps in a newer list. A null pointer means "no item".
+using ItemRecord = std::shared_ptr<const Item>;
 
 class PriceLookup {
 public:
@@ -32,8 +31,10 @@ public:
     virtual GameMode game_mode() const { return GameMode::regular; }
     // Shows the other mode's list from its cache at once, and downloads it
     // when it is missing or due (on the refresh thread when that runs).
-    // Waits for a download in progress: call it off the UI thread.
-    virtual void set_game_mode(GameMode) {}
+    // A mode whose prices are not published is not switched to. Returns
+    // the mode in use after it. Waits for a download: call it off the UI
+    // thread.
+    virtual GameMode set_game_mode(GameMode mode) { return mode; }
     // The player's hideout, for the flea fee in get_price_info's value:
     // Intel Center 0-3, Hideout Management 0-51.
     virtual void set_player_levels(int /*intel_center*/, int /*hideout_management*/) {}
@@ -42,4 +43,7 @@ public:
     // cache, or downloads them: call it off the UI thread.
     virtual const GameLanguage& language() const { return english_language(); }
     virtual void set_language(const GameLanguage&) {}
+    // Told, on the store's threads, of each list swapped in and of the
+    // bytes of a mode's first download as they arrive.
+    virtual void set_status_listener(std::function<void(const PriceListStatus&)>) {}
 };

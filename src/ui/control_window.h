@@ -2,10 +2,12 @@
 // The control window and the controller as each sees the other. The window
 // asks; the controller decides and tells the window what to show.
 
+#include <functional>
 #include <optional>
 #include <string>
 
 #include "base/game_mode.h"
+#include "base/price_info.h"
 #include "ui/tooltip.h"
 
 class QWidget;
@@ -71,6 +73,15 @@ public:
     virtual void show_update_notification(const std::string& new_version) = 0;
     virtual void update_stats(const std::string& item_name) = 0;
     virtual void update_ocr_scale() = 0;
+    // The price list in use (its time), or a first download's progress;
+    // shown in the window, which appears at once for a download.
+    virtual void show_price_status(const PriceListStatus&) {}
+    // The controller's game mode changed without the window's asking.
+    virtual void show_game_mode(GameMode) {}
+    // On the UI thread: handles the window's events until done() (asked
+    // every few milliseconds) says stop. Before set_scanner, for the wait
+    // on the first price list.
+    virtual void run_until(const std::function<bool()>& done) { (void)done; }
     virtual void destroy() = 0;
     // Runs the toolkit event loop on the calling (main) thread until the
     // window is destroyed.

@@ -7,6 +7,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDate>
+#include <QDateTime>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QDoubleValidator>
@@ -27,6 +29,7 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -132,7 +135,7 @@ QString first_characters(const std::string& text, int count) {
 QString two_decimals(double v) { return QString::number(v, 'f', 2); }
 
 // The mode choice's entries, in this order.
-constexpr GameMode kModes[] = {GameMode::regular, GameMode::pve};
+constexpr const auto& kModes = kGameModes;
 
 int mode_index(GameMode mode) {
     for (int i = 0; i < static_cast<int>(std::size(kModes)); ++i)
@@ -398,10 +401,10 @@ void ScannerGUI::build_layout() {
     grid->setHorizontalSpacing(0);
     grid->setVerticalSpacing(0);
     grid->setColumnStretch(1, 1);
-    const char* labels[] = {"Items Scanned:", "Last Item:", "OCR Scale:"};
-    const char* values[] = {"0", "None", "1.00x"};
-    QLabel* value_labels[3] = {};
-    for (int row = 0; row < 3; ++row) {
+    const char* labels[] = {"Items Scanned:", "Last Item:", "OCR Scale:", "Prices:"};
+    const char* values[] = {"0", "None", "1.00x", "None"};
+    QLabel* value_labels[4] = {};
+    for (int row = 0; row < 4; ++row) {
         QLabel* label = make_label(labels[row], segoe(9), text_secondary, Qt::AlignLeft);
         label->setContentsMargins(0, 2, 0, 2);
         QLabel* value = make_label(values[row], segoe(9, true), text_primary, Qt::AlignRight);
@@ -415,6 +418,9 @@ void ScannerGUI::build_layout() {
     items_value_ = value_labels[0];
     last_value_ = value_labels[1];
     ocr_value_ = value_labels[2];
+    prices_value_ = value_labels[3];
+    prices_value_->setToolTip("When the price list in use was made");
+    prices_value_->setObjectName("prices_value");
     items_value_->setObjectName("items_value");
     last_value_->setObjectName("last_value");
     ocr_value_->setObjectName("ocr_value");
@@ -425,7 +431,7 @@ void ScannerGUI::build_layout() {
     mode_choice_->setObjectName("mode_choice");
     mode_choice_->setFont(segoe(9, true));
     mode_choice_->setCursor(Qt::PointingHandCursor);
-    mode_choice_->setToolTip("Which prices to show: the PvP or the PvE economy");
+    mode_choice_->setToolTip("Which prices to show: the PvP, the PvE or the seasonal PvP economy");
     for (const GameMode mode : kModes) mode_choice_->addItem(mode_label(mode));
     mode_choice_->setStyleSheet(
         QString("QComboBox { background-color: %1; color: %2; border: 1px solid %3; padding: 1px 4px 1px 8px; }"
@@ -438,8 +444,8 @@ void ScannerGUI::build_layout() {
     QObject::connect(mode_choice_, &QComboBox::activated, ui_, [this](int index) {
         if (index >= 0 && index < static_cast<int>(std::size(kModes))) choose_game_mode(kModes[index]);
     });
-    grid->addWidget(mode_label_text, 3, 0);
-    grid->addWidget(mode_choice_, 3, 1, Qt::AlignRight | Qt::AlignVCenter);
+    grid->addWidget(mode_label_text, 4, 0);
+    grid->addWidget(mode_choice_, 4, 1, Qt::AlignRight | Qt::AlignVCenter);
     status_box->addLayout(grid);
     add_padded(main, status_card, 20, 10, 10);
 
@@ -553,8 +559,55 @@ void ScannerGUI::set_scanner(ScannerControl* scanner) {
     scanner_.store(scanner);
     if (!scanner) return;
     queue([this] {
+        _enable_controls(true);
         if (ScannerControl* now = scanner_.load()) _show_game_mode(now->game_mode());
     });
+}
+
+void ScannerGUI::_enable_controls(bool enabled) {
+    if (!root_) return;
+    for (QWidget* control : {static_cast<QWidget*>(toggle_button_), static_cast<QWidget*>(settings_button_),
+                             static_cast<QWidget*>(mode_choice_)})
+        control->setEnabled(enabled);
+}
+
+void ScannerGUI::show_price_status(const PriceListStatus& status) {
+    queue([this, status] {
+        if (!root_) return;
+        QString text = "None";
+        if (status.downloading) {
+            text = status.total > 0
+                       ? QString("Downloading %1 %").arg(std::min<std::size_t>(100, status.received * 100 / status.total))
+                       : QString("Downloading %1 MB").arg(static_cast<double>(status.received) / 1e6, 0, 'f', 1);
+            // The first list can take a while on a slow link: the window
+            // shows it at once, its controls waiting for the controller.
+            if (!root_->isVisible()) {
+                _enable_controls(scanner_.load() != nullptr);
+                root_->show();
+            }
+        } else if (status.last_update > 0) {
+            const QDateTime made = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(status.last_update * 1000.0));
+            text = made.date() == QDate::currentDate() ? made.toString("HH:mm") : made.toString("d MMM HH:mm");
+        }
+        prices_value_->setText(text);
+    });
+}
+
+void ScannerGUI::show_game_mode(GameMode mode) {
+    queue([this, mode] { _show_game_mode(mode); });
+}
+
+void ScannerGUI::run_until(const std::function<bool()>& done) {
+    if (!root_ || done()) return;
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done()) loop.quit();
+    });
+    QObject::connect(root_, &QObject::destroyed, &loop, &QEventLoop::quit);
+    poll.start();
+    loop.exec();
 }
 
 void ScannerGUI::choose_game_mode(GameMode mode) {

@@ -34,6 +34,9 @@ public:
     void show_update_notification(const std::string& new_version) override;
     void update_stats(const std::string& item_name) override;
     void update_ocr_scale() override;
+    void show_price_status(const PriceListStatus& status) override;
+    void show_game_mode(GameMode mode) override;
+    void run_until(const std::function<bool()>& done) override;
     void destroy() override;
     void run() override;
 
@@ -59,6 +62,7 @@ public:
     QLabel* items_value() const { return items_value_; }
     QLabel* last_value() const { return last_value_; }
     QLabel* ocr_value() const { return ocr_value_; }
+    QLabel* prices_value() const { return prices_value_; }
     QPushButton* toggle_button() const { return toggle_button_; }
     QComboBox* mode_choice() const { return mode_choice_; }
     QPushButton* settings_button() const { return settings_button_; }
@@ -82,6 +86,8 @@ private:
     void _show_running(bool running);
     void _update_ocr_scale_internal();
     void _show_game_mode(GameMode mode);
+    // Buttons and the mode choice answer only once a controller is linked.
+    void _enable_controls(bool enabled);
     void _calibration_steps();
     void _update_steps(const std::string& new_version);
     void set_button_colour(const char* background);
@@ -103,6 +109,7 @@ private:
     QLabel* items_value_ = nullptr;
     QLabel* last_value_ = nullptr;
     QLabel* ocr_value_ = nullptr;
+    QLabel* prices_value_ = nullptr;
     QPushButton* toggle_button_ = nullptr;
     QComboBox* mode_choice_ = nullptr;
     QPushButton* settings_button_ = nullptr;

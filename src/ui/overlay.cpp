@@ -1,6 +1,7 @@
 #include "ui/overlay.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -175,8 +176,8 @@ std::optional<std::string> trend_text(std::optional<double> percent) {
     return std::string(*percent > 0 ? "▲ " : "▼ ") + digits.toStdString() + "%";
 }
 
-// "Quests 2 (FIR 2) · Hideout 3 (FIR 1) · Kappa", without the parts that are
-// 0; empty when nothing needs the item.
+// "Quests 2 (FIR 2) · Hideout 3 (FIR 1) · Kappa · or 3 in a choice", without
+// the parts that are 0; empty when nothing needs the item.
 std::string needs_text(const ItemNeeds& needs) {
     std::vector<std::string> parts;
     const auto counted = [](const char* what, long long count, long long found_in_raid) {
@@ -187,9 +188,27 @@ std::string needs_text(const ItemNeeds& needs) {
     if (needs.quests > 0) parts.push_back(counted("Quests", needs.quests, needs.quests_fir));
     if (needs.hideout > 0) parts.push_back(counted("Hideout", needs.hideout, needs.hideout_fir));
     if (needs.kappa > 0) parts.push_back("Kappa");
+    // Hand-overs that take any of several items want none of them in
+    // particular: apart, after what is needed of this one.
+    if (needs.quests_choice > 0)
+        parts.push_back(std::string(parts.empty() ? "" : "or ") + std::to_string(needs.quests_choice) + " in a choice");
     std::string out;
     for (const std::string& part : parts) out += (out.empty() ? "" : " · ") + part;
     return out;
+}
+
+// "Prices 3 h old" when the list is older than an hour; stale past a day.
+struct Age {
+    std::string text;
+    bool stale;
+};
+std::optional<Age> age_text(double list_updated) {
+    if (!(list_updated > 0)) return std::nullopt;
+    const double now = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    const double hours = (now - list_updated) / 3600.0;
+    if (!(hours > 1.0)) return std::nullopt;
+    const auto whole = static_cast<long long>(std::min(hours, 1e9));
+    return Age{"Prices " + std::to_string(whole) + " h old", hours > 24.0};
 }
 
 const config::Rgb& per_slot_colour(long long per_slot, long long threshold) {
@@ -404,13 +423,13 @@ void PriceTooltip::_show_price_info_internal(const PriceInfo& info, int x, int y
     const double avg = info.avg_24h.value_or(0.0);
 
     QLabel* name_label = make_label(name, title_font, config::HIGHLIGHT_COLOR, "name", QMargins(5, 3, 5, 3));
-    if (info.pve) {
-        // PvE prices differ from PvP's: a quiet mark says whose these are.
+    if (info.mode != GameMode::regular) {
+        // Other economies' prices differ from PvP's: a quiet mark says whose these are.
         auto* row = new QHBoxLayout;
         row->setContentsMargins(0, 0, 5, 0);
         row->setSpacing(0);
         row->addWidget(name_label);
-        row->addWidget(make_label(std::string(game_mode_label(GameMode::pve)), arial(7, true), config::HIGHLIGHT_COLOR,
+        row->addWidget(make_label(std::string(game_mode_label(info.mode)), arial(7, true), config::HIGHLIGHT_COLOR,
                                   "mode_mark"),
                        0, Qt::AlignVCenter);
         row->addStretch(1);
@@ -422,6 +441,11 @@ void PriceTooltip::_show_price_info_internal(const PriceInfo& info, int x, int y
     if (!info.short_name.empty() && info.short_name != name) {
         rows_->addWidget(make_label("(" + info.short_name + ")", small_font, config::TEXT_COLOR, "short_name",
                                     QMargins(5, 0, 5, 0)));
+    }
+
+    if (const auto age = age_text(info.list_updated)) {
+        rows_->addWidget(make_label(age->text, arial(7, false), age->stale ? config::WARNING_COLOR : config::MUTED_COLOR,
+                                    "prices_age", QMargins(5, 0, 5, 1)));
     }
 
     add_separator(rows_);

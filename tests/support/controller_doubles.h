@@ -17,7 +17,6 @@
 #include <utility>
 #include <vector>
 
-#include <rapidjson/document.h>
 
 #include "app/main.h"
 #include "app/update_checker.h"
@@ -87,14 +86,13 @@ public:
     void start_auto_update() override { mark("start_auto_update"); }
     ItemRecord search_item(const std::string& name) const override {
         if (!known_.count(name)) return nullptr;
-        auto v = std::make_shared<rapidjson::Document>();
-        v->SetObject();
-        v->AddMember("name", rapidjson::Value(name.c_str(), v->GetAllocator()), v->GetAllocator());
-        return v;
+        auto item = std::make_shared<Item>();
+        item->name = name;
+        return item;
     }
     PriceInfo get_price_info(const ItemRecord& item) const override {
         PriceInfo info;
-        info.name = (*item)["name"].GetString();
+        info.name = item->name.value_or("");
         info.short_name = info.name.substr(0, 3);
         info.flea_price = 12345;
         return info;
@@ -106,16 +104,18 @@ public:
         return mode_;
     }
     // Records the switch and its thread; during_switch stands for the
-    // download a real store may wait for.
-    void set_game_mode(GameMode mode) override {
+    // download a real store may wait for. A mode in unpublished is turned down.
+    GameMode set_game_mode(GameMode mode) override {
         {
             std::lock_guard<std::mutex> g(m_);
             switches_.push_back({mode, std::this_thread::get_id()});
         }
         if (during_switch) during_switch(mode);
         std::lock_guard<std::mutex> g(m_);
-        mode_ = mode;
+        if (!unpublished.count(mode)) mode_ = mode;
+        return mode_;
     }
+    std::set<GameMode> unpublished;  // set before the first switch
     struct Switch {
         GameMode mode;
         std::thread::id thread;
@@ -322,6 +322,23 @@ public:
         mark("gui.run");
         if (on_run) on_run();
     }
+    void show_game_mode(GameMode mode) override {
+        std::lock_guard<std::mutex> g(shown_mutex);
+        shown_modes.push_back(mode);
+    }
+    void show_price_status(const PriceListStatus& status) override {
+        std::lock_guard<std::mutex> g(shown_mutex);
+        statuses.push_back(status);
+    }
+    // What the controller had it show, from any thread.
+    std::vector<GameMode> modes_shown() const {
+        std::lock_guard<std::mutex> g(shown_mutex);
+        return shown_modes;
+    }
+    std::vector<PriceListStatus> statuses_shown() const {
+        std::lock_guard<std::mutex> g(shown_mutex);
+        return statuses;
+    }
 
     ScannerControl* scanner = nullptr;
     std::vector<std::string> stats;
@@ -330,6 +347,9 @@ public:
     std::function<void()> on_run;
 
 private:
+    mutable std::mutex shown_mutex;
+    std::vector<GameMode> shown_modes;
+    std::vector<PriceListStatus> statuses;
     // Never dereferenced: only tells the tooltip factory that a root exists.
     QWidget* root_ = reinterpret_cast<QWidget*>(&stats);
 };
@@ -353,6 +373,8 @@ struct Doubles {
     PlayerSettings settings;
     std::optional<PlayerSettings> store_settings;
     std::vector<PlayerSettings> saved;
+    // What the store was given to tell of its list.
+    std::function<void(const PriceListStatus&)> price_status;
     // What the game's own settings say, and the recognizer's languages.
     const GameLanguage* detected = &english_language();
     std::vector<const GameLanguage*> recognizer_languages() const {
@@ -371,7 +393,9 @@ struct Doubles {
             std::lock_guard<std::mutex> g(languages_mutex);
             recognizer_languages_.push_back(&language);
         };
-        p.make_price_db = [this](const PlayerSettings& chosen, int update_interval) {
+        p.make_price_db = [this](const PlayerSettings& chosen, int update_interval,
+                                 const std::function<void(const PriceListStatus&)>& on_status) {
+            price_status = on_status;
             price_update_interval = update_interval;
             store_settings = chosen;
             auto s = std::make_unique<FakeStore>(known_items, chosen.game_mode);

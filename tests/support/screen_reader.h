@@ -50,8 +50,7 @@ protected:
         r.step = recognizer_->last_step();
         if (r.text) {
             const ItemRecord found = store_->search_item(*r.text);
-            if (found && found->IsObject() && found->HasMember("name") && (*found)["name"].IsString())
-                r.name = (*found)["name"].GetString();
+            if (found && found->name) r.name = *found->name;
         }
         return r;
     }
