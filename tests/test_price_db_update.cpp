@@ -300,6 +300,9 @@ TEST(PriceDbUpdate, DamagedCacheIsReplacedByADownload) {
         {"trailing text", R"({"items_by_name":{},"items_by_id":{},"last_update":1} and more)"},
         {"unterminated string", R"({"items_by_name":{"salt)"},
         {"invalid escape", R"({"items_by_name":{"\uZZZZ":{}},"items_by_id":{}})"},
+        {"a record damaged past its names",
+         R"({"items_by_name":{},"items_by_id":{"s1":{"id":"s1","name":"Salt","shortName":"S","basePrice":tru}},)"
+         R"("last_update":1})"},
     };
     LoopbackServer server;
     server.set_answer("/graphql", {.body = kSmallAnswer});
@@ -372,6 +375,26 @@ TEST(PriceDbUpdate, ReadOnlyLoadNeverDownloadsOrWrites) {
         EXPECT_EQ(message.find('\n'), std::string::npos) << message;
     }
     EXPECT_THROW(LocalPriceDB::load_read_only(dir.file("absent.json")), std::runtime_error);
+}
+
+// A read-only store reads an item whole only when it is looked up: one whose
+// record turns out damaged past its names is found, without prices, and
+// the others are whole.
+TEST(PriceDbUpdate, ReadOnlyLoadReadsEachItemWhenItIsLookedUp) {
+    ScratchDir dir;
+    const std::string db_file = dir.file("db.json");
+    write_text(db_file, R"({"items_by_name":{"salt":{"id":"s1"},"sugar":{"id":"s2"}},"items_by_id":{)"
+                        R"("s1":{"id":"s1","name":"Salt","shortName":"S","basePrice":tru},)"
+                        R"("s2":{"id":"s2","name":"Sugar","shortName":"Su","lastLowPrice":80}},"last_update":1})");
+    auto db = LocalPriceDB::load_read_only(db_file);
+    const ItemRecord salt = db->search_item("Salt");
+    ASSERT_NE(salt, nullptr);
+    EXPECT_EQ(salt->name, "Salt");
+    EXPECT_FALSE(salt->last_low.present);
+    const ItemRecord sugar = db->search_item("sugar");
+    ASSERT_NE(sugar, nullptr);
+    EXPECT_EQ(sugar->last_low.value, 80.0);
+    EXPECT_EQ(db->get_price_info(sugar).flea_price, 80.0);
 }
 
 // The loop downloads when the list is due and not before.

@@ -166,24 +166,55 @@ public:
         }
     }
 
-    // At an object's '{': the value of its first member when that is "id"
-    // and a plain string; empty otherwise.
-    std::string_view peek_id() const {
+    // At an object's '{': its first members while they are "id", "name" and
+    // "shortName" with plain strings (or null); complete: all three were.
+    struct Names {
+        std::string_view id;
+        std::optional<std::string_view> name, short_name;
+        bool complete = false;
+    };
+    Names peek_names() const {
+        Names out;
         const char* q = p_ + 1;
         auto skip_ws = [&] {
             while (q < end_ && (*q == ' ' || *q == '\n' || *q == '\r' || *q == '\t')) ++q;
         };
-        skip_ws();
-        if (end_ - q < 4 || std::memcmp(q, "\"id\"", 4) != 0) return {};
-        q += 4;
-        skip_ws();
-        if (q >= end_ || *q++ != ':') return {};
-        skip_ws();
-        if (q >= end_ || *q++ != '"') return {};
-        const char* start = q;
-        while (q < end_ && *q != '"' && *q != '\\') ++q;
-        if (q >= end_ || *q != '"') return {};
-        return {start, static_cast<std::size_t>(q - start)};
+        // A plain string (no escape) at q, or none.
+        auto plain = [&]() -> std::optional<std::string_view> {
+            if (q >= end_ || *q != '"') return std::nullopt;
+            const char* start = ++q;
+            while (q < end_ && *q != '"' && *q != '\\' && static_cast<unsigned char>(*q) >= 0x20) ++q;
+            if (q >= end_ || *q != '"') return std::nullopt;
+            return std::string_view(start, static_cast<std::size_t>(q++ - start));
+        };
+        int seen = 0;
+        for (const std::string_view want : {std::string_view("id"), std::string_view("name"),
+                                            std::string_view("shortName")}) {
+            skip_ws();
+            const auto key = plain();
+            if (!key || *key != want) return out;
+            skip_ws();
+            if (q >= end_ || *q++ != ':') return out;
+            skip_ws();
+            std::optional<std::string_view> value;
+            if (end_ - q >= 4 && std::memcmp(q, "null", 4) == 0) {
+                q += 4;
+            } else if (!(value = plain())) {
+                return out;
+            }
+            if (want == "id") {
+                if (!value) return out;
+                out.id = *value;
+            } else {
+                (want == "name" ? out.name : out.short_name) = value;
+            }
+            skip_ws();
+            if (q >= end_ || (*q != ',' && *q != '}')) return out;
+            ++q;
+            ++seen;
+        }
+        out.complete = seen == 3;
+        return out;
     }
 
 private:
@@ -192,92 +223,19 @@ private:
     char* end_;
 };
 
-// items_by_id: key -> item, each item built from its record's events.
-struct IdIndexReader {
-    explicit IdIndexReader(PriceSnapshot& into) : snap(into) {}
-    PriceSnapshot& snap;
-    ItemBuilder builder{ItemForm::record};
-    std::size_t depth = 0;
+// An entry of items_by_name or items_by_id, until both are read.
+struct Entry {
     std::string key;
-    bool in_item = false;
-    std::string error;
-
-    bool fail_item() {
-        error = "the item under \"" + key + "\" in items_by_id is not an object";
-        return false;
-    }
-    bool item_done(bool ok) {
-        if (!ok) return false;
-        if (builder.done()) in_item = false;
-        return true;
-    }
-    bool scalar() { return depth == 1 ? fail_item() : true; }
-    bool Null() { return in_item ? item_done(builder.Null()) : scalar(); }
-    bool Bool(bool b) { return in_item ? item_done(builder.Bool(b)) : scalar(); }
-    bool Int(int v) { return in_item ? item_done(builder.Int(v)) : scalar(); }
-    bool Uint(unsigned v) { return in_item ? item_done(builder.Uint(v)) : scalar(); }
-    bool Int64(std::int64_t v) { return in_item ? item_done(builder.Int64(v)) : scalar(); }
-    bool Uint64(std::uint64_t v) { return in_item ? item_done(builder.Uint64(v)) : scalar(); }
-    bool Double(double v) { return in_item ? item_done(builder.Double(v)) : scalar(); }
-    bool RawNumber(const char*, rapidjson::SizeType, bool) { return true; }
-    bool String(const char* s, rapidjson::SizeType n, bool c) {
-        return in_item ? item_done(builder.String(s, n, c)) : scalar();
-    }
-    bool Key(const char* s, rapidjson::SizeType n, bool c) {
-        if (in_item) return builder.Key(s, n, c);
-        key.assign(s, n);
-        return true;
-    }
-    bool StartObject() {
-        if (in_item) return builder.StartObject();
-        if (depth++ == 0) return true;
-        Item& item = snap.items.emplace_back();
-        snap.by_id.put(key, &item);
-        in_item = true;
-        --depth;
-        builder.begin(&item);
-        return builder.StartObject();
-    }
-    bool EndObject(rapidjson::SizeType n) {
-        if (in_item) return item_done(builder.EndObject(n));
-        --depth;
-        return true;
-    }
-    bool StartArray() { return in_item ? builder.StartArray() : fail_item(); }
-    bool EndArray(rapidjson::SizeType n) { return in_item ? item_done(builder.EndArray(n)) : true; }
+    Walker::Names names;
+    char* record;
 };
 
-// A by-name entry, until items_by_id is read.
-struct NameEntry {
-    std::string key;
-    std::string_view id;
-    char* record;  // its text, for the rare item parsed on its own
-    std::size_t record_size;
-};
-
-void read_id_index(Walker& w, PriceSnapshot& snap) {
+// The entries of one of the two indexes: each key, and its record passed over.
+std::vector<Entry> read_index(Walker& w, const char* member) {
+    std::vector<Entry> entries;
     if (!w.next_is('{')) {
         w.pass_value();
-        damaged("items_by_id is not an object");
-    }
-    IdIndexReader reader(snap);
-    std::size_t consumed = 0;
-    bool too_deep = false;
-    const auto r = json::read_value_events(w.here(), reader, consumed, &too_deep);
-    if (!reader.error.empty()) damaged(reader.error);
-    if (too_deep) damaged("nested more than " + std::to_string(json::kMaxDepth) + " levels deep");
-    if (r.IsError()) {
-        w.move_to(w.here() + r.Offset());
-        w.fail(json::error_reason(r));
-    }
-    w.move_to(w.here() + consumed);
-}
-
-std::vector<NameEntry> read_name_index(Walker& w) {
-    std::vector<NameEntry> entries;
-    if (!w.next_is('{')) {
-        w.pass_value();
-        damaged("items_by_name is not an object");
+        damaged(std::string(member) + " is not an object");
     }
     w.expect('{', "Invalid value.");
     entries.reserve(1 << 13);
@@ -290,12 +248,12 @@ std::vector<NameEntry> read_name_index(Walker& w) {
         w.expect(':', "Missing a colon after a name of object member.");
         if (!w.next_is('{')) {
             w.pass_value();
-            damaged("the item under \"" + key + "\" in items_by_name is not an object");
+            damaged("the item under \"" + key + "\" in " + member + " is not an object");
         }
         char* start = w.here();
-        const std::string_view id = w.peek_id();
+        Walker::Names names = w.peek_names();
         w.pass_value();
-        entries.push_back({std::move(key), id, start, static_cast<std::size_t>(w.here() - start)});
+        entries.push_back({std::move(key), names, start});
         if (w.next_is(',')) {
             w.expect(',', "");
             continue;
@@ -335,20 +293,6 @@ double read_last_update(Walker& w) {
     return capture.value;
 }
 
-// An item of items_by_name parsed on its own: one whose id items_by_id lacks.
-const Item* own_item(PriceSnapshot& snap, const NameEntry& entry) {
-    json::Text text = json::Text::copy_of(std::string_view(entry.record, entry.record_size));
-    Item& item = snap.items.emplace_back();
-    ItemBuilder builder(ItemForm::record);
-    builder.begin(&item);
-    bool too_deep = false;
-    if (const auto r = json::read_events(text, builder, &too_deep); r.IsError() || !builder.done()) {
-        if (too_deep) damaged("nested more than " + std::to_string(json::kMaxDepth) + " levels deep");
-        damaged("the item under \"" + entry.key + "\" in items_by_name is damaged: " + json::error_reason(r));
-    }
-    return &item;
-}
-
 // A top level that is no object: a document of another kind, or no JSON at all.
 [[noreturn]] void not_an_object(json::Text& text) {
     rapidjson::Document doc;
@@ -356,16 +300,31 @@ const Item* own_item(PriceSnapshot& snap, const NameEntry& entry) {
     damaged("the top level is not an object");
 }
 
+// The item of an entry: its id and names now, the rest when it is needed.
+// One whose names could not be peeked at is read whole at once.
+const Item* item_of(PriceSnapshot& snap, const Entry& entry, const std::string& index) {
+    Item& item = snap.items.emplace_back();
+    if (entry.names.complete) {
+        item.id = std::string(entry.names.id);
+        if (entry.names.name) item.name = std::string(*entry.names.name);
+        if (entry.names.short_name) item.short_name = std::string(*entry.names.short_name);
+        snap.read_later(&item, entry.record);
+    } else if (!read_record(entry.record, item)) {
+        damaged("the item under \"" + entry.key + "\" in " + index + " is damaged");
+    }
+    return &item;
+}
+
 }  // namespace
 
 std::shared_ptr<PriceSnapshot> read_cache(const std::string& path) {
-    json::Text text = read_file_text(path);
     auto snap = std::make_shared<PriceSnapshot>();
+    json::Text& text = snap->keep_text(read_file_text(path));
     Walker w(text.data(), text.size());
     if (w.at_end()) w.fail("The document is empty.");
     if (!w.next_is('{')) not_an_object(text);
     w.expect('{', "");
-    std::vector<NameEntry> names;
+    std::vector<Entry> names, ids;
     bool saw_names = false, saw_ids = false, saw_time = false;
     if (!w.next_is('}')) {
         for (;;) {
@@ -374,10 +333,10 @@ std::shared_ptr<PriceSnapshot> read_cache(const std::string& path) {
             // The first of a member named twice is the one read, as a parser's lookup finds it.
             if (key == "items_by_name" && !saw_names) {
                 saw_names = true;
-                names = read_name_index(w);
+                names = read_index(w, "items_by_name");
             } else if (key == "items_by_id" && !saw_ids) {
                 saw_ids = true;
-                read_id_index(w, *snap);
+                ids = read_index(w, "items_by_id");
             } else if (key == "last_update" && !saw_time) {
                 saw_time = true;
                 snap->last_update = read_last_update(w);
@@ -396,14 +355,20 @@ std::shared_ptr<PriceSnapshot> read_cache(const std::string& path) {
     }
     if (!w.at_end()) w.fail("The document root must not be followed by other values.");
 
+    // Each item of items_by_name is a copy of the one of its id in
+    // items_by_id: it is found by that id, and read only when that lacks it.
+    snap->by_id.reserve(ids.size());
     std::unordered_map<std::string_view, const Item*> by_item_id;
-    by_item_id.reserve(snap->by_id.entries.size());
-    for (const auto& entry : snap->by_id.entries)
-        if (!entry.item->id.empty()) by_item_id.emplace(entry.item->id, entry.item);
+    by_item_id.reserve(ids.size());
+    for (const Entry& entry : ids) {
+        const Item* item = item_of(*snap, entry, "items_by_id");
+        snap->by_id.put(entry.key, item);
+        if (!item->id.empty()) by_item_id.emplace(item->id, item);
+    }
     snap->by_name.reserve(names.size());
-    for (const NameEntry& entry : names) {
-        const auto same = entry.id.empty() ? by_item_id.end() : by_item_id.find(entry.id);
-        snap->by_name.put(entry.key, same != by_item_id.end() ? same->second : own_item(*snap, entry));
+    for (const Entry& entry : names) {
+        const auto same = entry.names.id.empty() ? by_item_id.end() : by_item_id.find(entry.names.id);
+        snap->by_name.put(entry.key, same != by_item_id.end() ? same->second : item_of(*snap, entry, "items_by_name"));
     }
     return snap;
 }
@@ -425,6 +390,7 @@ std::string time_text(double last_update) {
 }  // namespace
 
 void write_cache(const std::string& path, const PriceSnapshot& snap, double last_update) {
+    snap.read_all();
     write_replacing(path, [&](std::FILE* f) {
         std::vector<char> buffer(1 << 16);
         rapidjson::FileWriteStream out(f, buffer.data(), buffer.size());

@@ -9,8 +9,9 @@
 #include "prices/item_index.h"
 
 // Reads and indexes a cache file. Throws std::runtime_error with a one-line
-// message when it is unreadable or damaged. The derived keys are left to be
-// made on first use.
+// message when it is unreadable or damaged. Each item holds its id and names
+// at once and the rest when it is first needed (PriceSnapshot::read_later);
+// the derived keys are made on first use.
 std::shared_ptr<PriceSnapshot> read_cache(const std::string& path);
 
 // Writes the whole file beside the old one and moves it over it only when

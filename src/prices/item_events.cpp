@@ -3,6 +3,7 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "base/json_text.h"
 #include "prices/item_record.h"
 
 enum class ItemBuilder::Field : unsigned char {
@@ -171,7 +172,6 @@ bool ItemBuilder::start(bool object) {
         }
         case At::offers:
             if (object) {
-                if (offers_->empty()) offers_->reserve(6);
                 offers_->emplace_back();
                 if (form_ == ItemForm::items_file) {
                     // The files write both prices; a missing one is null.
@@ -378,4 +378,12 @@ void ItemBuilder::finish() {
             }
         }
     }
+}
+
+bool read_record(char* record, Item& item) {
+    ItemBuilder builder(ItemForm::record);
+    builder.begin(&item);
+    std::size_t consumed = 0;
+    const auto r = json::read_value_events(record, builder, consumed);
+    return !r.IsError() && builder.done();
 }

@@ -103,3 +103,7 @@ private:
     std::vector<std::optional<std::string>>* trader_ids_ = nullptr;
     std::vector<std::optional<std::string>> sell_ids_, buy_ids_;
 };
+
+// The record that starts at record (inside a padded text), read in place
+// into item; false when it is damaged.
+bool read_record(char* record, Item& item);

@@ -5,7 +5,15 @@
 #include <string_view>
 
 #include "base/text_normalize.h"
+#include "prices/item_events.h"
 #include "prices/translations.h"
+
+void* LargePages::do_allocate(std::size_t bytes, std::size_t alignment) {
+    auto& block = blocks_.emplace_back(std::make_unique<platform::LargeBuffer>(bytes + alignment));
+    void* at = block->data();
+    std::size_t room = block->size();
+    return std::align(alignment, bytes, at, room);
+}
 
 void OrderedIndex::put(std::string key, const Item* item) {
     const auto [it, added] = positions.try_emplace(key, entries.size());
@@ -209,6 +217,41 @@ const Item* agreed(const Item* a, const Item* b) {
 }
 
 }  // namespace
+
+json::Text& PriceSnapshot::keep_text(json::Text text) {
+    text_ = std::move(text);
+    return text_;
+}
+
+void PriceSnapshot::read_later(Item* item, char* record) { waiting_.emplace(item, record); }
+
+const Item* PriceSnapshot::whole(const Item* item) const {
+    if (!item) return nullptr;
+    std::lock_guard<std::mutex> lock(waiting_mutex_);
+    const auto it = waiting_.find(item);
+    if (it == waiting_.end()) return item;
+    // Not shared until now: the store hands out an item only once it is whole.
+    Item& target = const_cast<Item&>(*item);
+    const Item names = target;
+    if (!read_record(it->second, target)) target = names;
+    waiting_.erase(it);
+    return item;
+}
+
+std::size_t PriceSnapshot::read_all() const {
+    std::size_t damaged = 0;
+    std::lock_guard<std::mutex> lock(waiting_mutex_);
+    for (const auto& [item, record] : waiting_) {
+        Item& target = const_cast<Item&>(*item);
+        const Item names = target;
+        if (!read_record(record, target)) {
+            target = names;
+            ++damaged;
+        }
+    }
+    waiting_.clear();
+    return damaged;
+}
 
 const Item* PriceSnapshot::own(const Item* item) const {
     if (!item || item->id.empty()) return nullptr;

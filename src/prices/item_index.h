@@ -5,12 +5,15 @@
 
 #include <cstddef>
 #include <deque>
+#include <memory_resource>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "base/json_text.h"
+#include "platform/platform.h"
 #include "prices/item.h"
 #include "prices/name_matching.h"
 
@@ -69,8 +72,23 @@ struct NearKeys {
     std::unordered_map<std::u32string, std::vector<std::size_t>> zero_skeletons;
 };
 
+// Memory for a snapshot's items in blocks of the system's own (large) pages:
+// thousands of items then cost a few page faults, and go back with it.
+class LargePages : public std::pmr::memory_resource {
+private:
+    void* do_allocate(std::size_t bytes, std::size_t alignment) override;
+    void do_deallocate(void*, std::size_t, std::size_t) override {}  // with the snapshot
+    bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return &other == this; }
+    std::vector<std::unique_ptr<platform::LargeBuffer>> blocks_;
+};
+
 struct PriceSnapshot {
-    std::deque<Item> items;  // every item once; the indexes point here
+private:
+    LargePages pages_;
+    std::pmr::monotonic_buffer_resource arena_{1u << 20, &pages_};
+
+public:
+    std::pmr::deque<Item> items{&arena_};  // every item once; the indexes point here
     OrderedIndex by_name;
     OrderedIndex by_id;
     double last_update = 0;
@@ -101,7 +119,23 @@ struct PriceSnapshot {
     // This list's item with the id of item (from another snapshot), or null.
     const Item* own(const Item* item) const;
 
+    // Items read from a cache file hold their id and names at first; the
+    // rest of each is read from its record when it is first handed out.
+    // The snapshot keeps the file's text for them. A store that several
+    // threads search reads them all before it shares the snapshot: reading
+    // one rewrites it.
+    json::Text& keep_text(json::Text text);
+    void read_later(Item* item, char* record);
+    // The item, read whole first when it waits. A record that turns out
+    // damaged leaves the item with its id and names.
+    const Item* whole(const Item* item) const;
+    // Every item read whole; the number whose records were damaged.
+    std::size_t read_all() const;
+
 private:
+    mutable std::mutex waiting_mutex_;
+    mutable std::unordered_map<const Item*, char*> waiting_;
+    json::Text text_;
     mutable std::once_flag exact_once_, near_once_;
     mutable std::unique_ptr<ExactKeys> exact_;
     mutable std::unique_ptr<NearKeys> near_;

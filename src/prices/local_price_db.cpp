@@ -216,7 +216,7 @@ GameMode LocalPriceDB::set_game_mode(GameMode mode) {
 
 ItemRecord LocalPriceDB::search_item(const std::string& item_name) const {
     const Held held = _held();
-    const Item* item = held.list->find(item_name, true, held.match());
+    const Item* item = held.list->whole(held.list->find(item_name, true, held.match()));
     return item ? ItemRecord(held.list, item) : nullptr;
 }
 
@@ -253,12 +253,12 @@ std::vector<std::string> LocalPriceDB::id_keys() const {
 
 ItemRecord LocalPriceDB::item_by_name(const std::string& key) const {
     const auto snap = _snapshot();
-    const Item* item = snap->by_name.find(key);
+    const Item* item = snap->whole(snap->by_name.find(key));
     return item ? ItemRecord(snap, item) : nullptr;
 }
 
 ItemRecord LocalPriceDB::item_by_id(const std::string& id) const {
     const auto snap = _snapshot();
-    const Item* item = snap->by_id.find(id);
+    const Item* item = snap->whole(snap->by_id.find(id));
     return item ? ItemRecord(snap, item) : nullptr;
 }

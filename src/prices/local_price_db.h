@@ -35,7 +35,7 @@ struct PriceSources {
     // The files fail when slower than 1 KB/s for this long.
     double low_speed_seconds = 30.0;
     // Told of the list in use and of a first download, from the first load on.
-    std::function<void(const PriceListStatus&)> on_status;
+    std::function<void(const PriceListStatus&)> on_status{};
     // Both sources at their usual addresses.
     static PriceSources defaults(GameMode mode = GameMode::regular, const GameLanguage& language = english_language()) {
         return {std::string(config::PRICE_FILES_URL), std::string(config::TARKOV_API_URL), mode, &language};

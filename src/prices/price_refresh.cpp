@@ -47,7 +47,10 @@ bool LocalPriceDB::_load_cache() {
     std::shared_ptr<PriceSnapshot> snap;
     try {
         snap = read_cache(file);
-        // Ahead of the first search, here and not on the hover loop.
+        // Whole before the hover loop and the refresh share it, and the keys
+        // ahead of the first search, here and not on the hover loop.
+        if (const std::size_t damaged = snap->read_all())
+            throw std::runtime_error(std::to_string(damaged) + " items' records are damaged");
         snap->prepare();
     } catch (const std::exception& e) {
         console::line(std::string("[WARNING] Error loading database: ") + e.what());
@@ -107,6 +110,7 @@ LocalPriceDB::Outcome LocalPriceDB::_update() {
     if (current->by_id.entries.empty() && !validators.files.empty()) {
         try {
             std::shared_ptr<PriceSnapshot> cached = read_cache(file);
+            cached->read_all();
             if (std::abs(validators.last_update - cached->last_update) < 1e-3 && !cached->by_id.entries.empty()) {
                 held_update = cached->last_update;
                 current = std::move(cached);

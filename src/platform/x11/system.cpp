@@ -177,7 +177,7 @@ LargeBuffer::LargeBuffer(std::size_t size) : size_(size) {
     // more and start at the first boundary.
     constexpr std::size_t huge = 2u << 20;
     mapped_ = size + huge;
-    mapping_ = mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    mapping_ = mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
     if (mapping_ == MAP_FAILED) {
         mapping_ = nullptr;
         throw std::bad_alloc();
