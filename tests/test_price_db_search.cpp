@@ -151,7 +151,9 @@ TEST_F(PriceDbSearch, PriceInfo) {
         PriceInfo got = db_->get_price_info(item);
         got.value.reset();  // what the item is worth has tests of its own
         EXPECT_EQ(got.list_updated, db_->last_update());
+        EXPECT_EQ(got.item_id, c.id);
         got.list_updated = 0;
+        got.item_id.clear();
         EXPECT_EQ(got, c.expected) << c.id;
     }
     // The names keep the stored case, not the reading's.

@@ -49,8 +49,17 @@ std::string type_name(const std::type_info& type) {
 }
 
 ValueRows value_rows_of(const PlayerSettings& s) {
-    return {s.show_per_slot, s.show_best_sale, s.show_flea_after_fee,
-            s.show_trend,    s.show_needed,    s.per_slot_threshold};
+    return {.per_slot = s.show_per_slot,
+            .best_sale = s.show_best_sale,
+            .flea_after_fee = s.show_flea_after_fee,
+            .trend = s.show_trend,
+            .needed = s.show_needed,
+            .per_slot_threshold = s.per_slot_threshold,
+            .ammo = s.show_ammo,
+            .armor = s.show_armor,
+            .uses = s.show_uses,
+            .best_craft = s.show_best_craft,
+            .chart = s.show_chart};
 }
 
 // The dialog's choices over the settings, held to the ranges the file keeps.
@@ -67,6 +76,11 @@ void take_choices(const PlayerChoices& c, PlayerSettings& s) {
     s.show_flea_after_fee = rows.flea_after_fee;
     s.show_trend = rows.trend;
     s.show_needed = rows.needed;
+    s.show_ammo = rows.ammo;
+    s.show_armor = rows.armor;
+    s.show_uses = rows.uses;
+    s.show_best_craft = rows.best_craft;
+    s.show_chart = rows.chart;
 }
 
 void say_language(const GameLanguage& language) {

@@ -93,7 +93,7 @@ const Entry kEntries[] = {
      [](const PlayerSettings& from) -> std::optional<std::string> {
          return std::string(game_mode_name(from.game_mode));
      },
-     "regular or pve"},
+     "regular, pve or pvp-season"},
     {"language",
      [](const std::string& text, PlayerSettings& into) {
          if (text.empty()) return Reading::understood;  // as the game says
@@ -124,6 +124,12 @@ const Entry kEntries[] = {
      write_flag<&PlayerSettings::show_flea_after_fee>, "true or false"},
     {"show_trend", read_flag<&PlayerSettings::show_trend>, write_flag<&PlayerSettings::show_trend>, "true or false"},
     {"show_needed", read_flag<&PlayerSettings::show_needed>, write_flag<&PlayerSettings::show_needed>, "true or false"},
+    {"show_ammo", read_flag<&PlayerSettings::show_ammo>, write_flag<&PlayerSettings::show_ammo>, "true or false"},
+    {"show_armor", read_flag<&PlayerSettings::show_armor>, write_flag<&PlayerSettings::show_armor>, "true or false"},
+    {"show_uses", read_flag<&PlayerSettings::show_uses>, write_flag<&PlayerSettings::show_uses>, "true or false"},
+    {"show_best_craft", read_flag<&PlayerSettings::show_best_craft>, write_flag<&PlayerSettings::show_best_craft>,
+     "true or false"},
+    {"show_chart", read_flag<&PlayerSettings::show_chart>, write_flag<&PlayerSettings::show_chart>, "true or false"},
 };
 
 std::unique_ptr<QSettings> open_settings() {

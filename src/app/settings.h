@@ -31,6 +31,13 @@ struct PlayerSettings {
     // The game's language by the game's code ("ru", "ge", "es-mx"); empty:
     // as the game's own settings say (detect_game_language).
     std::string language;
+    // The rows of what a round or an armour does, what barters and crafts
+    // want of the item, and its price chart.
+    bool show_ammo = true;
+    bool show_armor = true;
+    bool show_uses = true;
+    bool show_best_craft = true;
+    bool show_chart = true;
     bool operator==(const PlayerSettings&) const = default;
 };
 

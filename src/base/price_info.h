@@ -2,6 +2,7 @@
 // The price summary of one item: built by the price store, carried by the
 // hover loop, shown by the price tooltip.
 
+#include <array>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -52,6 +53,57 @@ struct ItemNeeds {
     bool operator==(const ItemNeeds&) const = default;
 };
 
+// How a round fares against armour of one class: it goes through (its
+// penetration at least the class's resistance, 10 per class), it may, or
+// it seldom does.
+enum class Verdict { good, some, poor };
+
+// What a round does; for an ammo pack, the round it holds.
+struct AmmoInfo {
+    double damage = 0;  // per projectile
+    int projectiles = 1;  // 8 for most buckshot
+    double penetration = 0;
+    double armor_damage = 0;  // percent
+    double fragmentation = 0;  // 0-1
+    double speed = 0;  // m/s
+    std::array<Verdict, 6> classes{};  // armour classes 1 to 6
+    // A pack: how many rounds, and which (its id and short name, "M855").
+    std::optional<int> rounds;
+    std::string round;
+    std::string round_name;
+    bool operator==(const AmmoInfo&) const = default;
+};
+
+// An armoured item's protection; a preset's is its base item's.
+struct ArmorInfo {
+    int armor_class = 0;
+    double durability = 0;
+    std::string material;  // "Aramid"
+    bool operator==(const ArmorInfo&) const = default;
+};
+
+// The craft that earns most among those that use or make an item.
+struct BestCraft {
+    std::string station;  // the hideout station's name, "Workbench"
+    int level = 0;
+    std::string product;  // the product's id
+    std::string product_name;  // its short name, "Bolts"
+    double count = 1;  // of the product
+    long long profit_per_hour = 0;  // roubles
+    bool operator==(const BestCraft&) const = default;
+};
+
+// How many barter offers and crafts need an item, how many give it, and the
+// best craft that uses or makes it.
+struct ItemUses {
+    int barters = 0;
+    int crafts = 0;
+    int bartered_from = 0;
+    int crafted_from = 0;
+    std::optional<BestCraft> best_craft;
+    bool operator==(const ItemUses&) const = default;
+};
+
 struct PriceInfo {
     std::string name;
     std::string short_name;
@@ -63,6 +115,10 @@ struct PriceInfo {
     // The list's own time (seconds since the epoch; 0: not known): the
     // tooltip says how old the prices are when they are old.
     double list_updated = 0;
+    std::string item_id{};  // for what is fetched of the item later (its price history)
+    std::optional<AmmoInfo> ammo{};  // rounds and ammo packs
+    std::optional<ArmorInfo> armor{};  // armoured items
+    std::optional<ItemUses> uses{};  // none when the barters and crafts are not known
     std::optional<ItemValue> value{};  // none without a record to value
     // None when the tasks and hideout files are not at hand; all zero when
     // nothing needs the item.

@@ -18,6 +18,7 @@ PriceInfo LocalPriceDB::get_price_info(const ItemRecord& item_data) const {
     info.list_updated = last_update();
     if (!item_data) return info;
     const Item& item = *item_data;
+    info.item_id = item.id;
     const auto extras = _extras();
     info.value = item_value(item, extras->rates.value_or(FleaRates{}), intel_center_.load(), hideout_management_.load());
     if (extras->needs) {

@@ -280,6 +280,11 @@ public:
         flea_after_fee_ = check("show_flea_after_fee", "Flea after fee", rows.flea_after_fee);
         trend_ = check("show_trend", "48-hour trend beside the flea price", rows.trend);
         needed_ = check("show_needed", "Needed by quests and the hideout", rows.needed);
+        ammo_ = check("show_ammo", "What a round does against each armour class", rows.ammo);
+        armor_ = check("show_armor", "An armour's class, durability and material", rows.armor);
+        uses_ = check("show_uses", "Barters and crafts that need or give it", rows.uses);
+        best_craft_ = check("show_best_craft", "The best craft that uses or makes it", rows.best_craft);
+        chart_ = check("show_chart", "The price's last 7 days", rows.chart);
 
         auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
         QObject::connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -290,7 +295,9 @@ public:
         box->addLayout(form);
         box->addSpacing(10);
         box->addWidget(rows_title);
-        for (QCheckBox* c : {per_slot_, best_sale_, flea_after_fee_, trend_, needed_}) box->addWidget(c);
+        for (QCheckBox* c : {per_slot_, best_sale_, flea_after_fee_, trend_, needed_, ammo_, armor_, uses_, best_craft_,
+                             chart_})
+            box->addWidget(c);
         box->addSpacing(10);
         box->addWidget(buttons);
     }
@@ -301,8 +308,17 @@ public:
         c.language = language_->currentData().toString().toStdString();
         c.intel_center_level = intel_->value();
         c.hideout_management_level = management_->value();
-        c.value_rows = {per_slot_->isChecked(), best_sale_->isChecked(), flea_after_fee_->isChecked(),
-                        trend_->isChecked(),    needed_->isChecked(),    threshold_->value()};
+        c.value_rows = {.per_slot = per_slot_->isChecked(),
+                        .best_sale = best_sale_->isChecked(),
+                        .flea_after_fee = flea_after_fee_->isChecked(),
+                        .trend = trend_->isChecked(),
+                        .needed = needed_->isChecked(),
+                        .per_slot_threshold = threshold_->value(),
+                        .ammo = ammo_->isChecked(),
+                        .armor = armor_->isChecked(),
+                        .uses = uses_->isChecked(),
+                        .best_craft = best_craft_->isChecked(),
+                        .chart = chart_->isChecked()};
         return c;
     }
 
@@ -331,6 +347,11 @@ private:
     QCheckBox* flea_after_fee_;
     QCheckBox* trend_;
     QCheckBox* needed_;
+    QCheckBox* ammo_;
+    QCheckBox* armor_;
+    QCheckBox* uses_;
+    QCheckBox* best_craft_;
+    QCheckBox* chart_;
 };
 
 }  // namespace

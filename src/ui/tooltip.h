@@ -16,6 +16,11 @@ struct ValueRows {
     bool trend = true;  // the mark beside the flea price
     bool needed = true;
     long long per_slot_threshold = config::PER_SLOT_THRESHOLD;
+    bool ammo = true;  // damage, penetration and the armour classes
+    bool armor = true;  // class, durability and material
+    bool uses = true;  // how many barters and crafts need or give the item
+    bool best_craft = true;
+    bool chart = true;  // the price's last 7 days
     bool operator==(const ValueRows&) const = default;
 };
 
