@@ -301,6 +301,79 @@ TEST_F(TooltipTest, OldPricesSayHowOldBelowTheName) {
     }
 }
 
+// A round, a pack of it, buckshot, an armour and an item some craft makes:
+// each shows its own rows below the value rows, the classes in the colour
+// of the round's verdict, and the window grows by nothing else.
+TEST_F(TooltipTest, RoundsArmourBartersAndCraftsShowTheirRows) {
+    const AmmoInfo m855{54, 1, 31, 37, 0.5, 922,
+                        {Verdict::good, Verdict::good, Verdict::good, Verdict::some, Verdict::poor, Verdict::poor}};
+    AmmoInfo pack = m855;
+    pack.rounds = 50;
+    pack.round = "54527a984bdc2d4e668b4567";
+    pack.round_name = "M855";
+    AmmoInfo buckshot = m855;
+    buckshot.damage = 37;
+    buckshot.projectiles = 8;
+    buckshot.penetration = 3;
+    const auto item = [](const char* name, auto change) {
+        PriceInfo info{name, "", 0, 1000, {}};
+        change(info);
+        return info;
+    };
+    const std::string classes = "vs class|1|2|3|4|5|6";
+    const struct {
+        const char* shot;  // the screenshot, or none
+        PriceInfo info;
+        std::vector<std::string> rows;  // after the flea row
+    } cases[] = {
+        {"tooltip_round.png", item("5.56x45mm M855", [&](PriceInfo& i) { i.ammo = m855; }),
+         {"---", "Dmg 54 · Pen 31 · Armor 37%", classes}},
+        {"tooltip_ammo_pack.png", item("5.56x45mm M855 ammo pack (50 pcs)", [&](PriceInfo& i) { i.ammo = pack; }),
+         {"---", "50 × M855", "Dmg 54 · Pen 31 · Armor 37%", classes}},
+        {nullptr, item("12/70 7mm buckshot", [&](PriceInfo& i) { i.ammo = buckshot; }),
+         {"---", "Dmg 8×37 · Pen 3 · Armor 37%", classes}},
+        {"tooltip_armor.png", item("PACA Soft Armor", [](PriceInfo& i) { i.armor = ArmorInfo{2, 50, "Aramid"}; }),
+         {"---", "Class 2 · 50 · Aramid"}},
+        {"tooltip_crafted.png", item("Bolts", [](PriceInfo& i) {
+             i.uses = ItemUses{3, 2, 0, 1, BestCraft{"Workbench", 2, "bolts", "Bolts", 2, 12400}};
+         }),
+         {"---", "Wanted in:|Barters 3 · Crafts 2", "Made by:|Crafts 1", "Craft:|Workbench 2 → Bolts ×2, +12,400 ₽/h"}},
+        {nullptr, item("Nothing", [](PriceInfo& i) { i.uses = ItemUses{}; }), {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.info.name);
+        show(c.info, 600, 400);
+        std::vector<std::string> expected{c.info.name, "---", "Flea Market:|1,000 ₽"};
+        expected.insert(expected.end(), c.rows.begin(), c.rows.end());
+        EXPECT_EQ(rows_of(tip), expected);
+        if (c.info.ammo) {
+            const auto boxes = tip.frame()->findChildren<QLabel*>("class_box");
+            ASSERT_EQ(boxes.size(), 6);
+            for (int k = 0; k < 6; ++k) {
+                const Verdict v = c.info.ammo->classes[static_cast<std::size_t>(k)];
+                EXPECT_EQ(boxes[k]->palette().color(QPalette::Window),
+                          rgb(v == Verdict::good   ? config::VERDICT_GOOD_COLOR
+                              : v == Verdict::some ? config::VERDICT_SOME_COLOR
+                                                   : config::VERDICT_POOR_COLOR))
+                    << k + 1;
+            }
+        }
+        if (c.shot) {
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(tip.tooltip()));
+            QDir().mkpath(BRIMLOOK_BUILD_DIR "/screenshots");
+            EXPECT_TRUE(tip.tooltip()->grab().save(QString(BRIMLOOK_BUILD_DIR "/screenshots/") + c.shot));
+        }
+    }
+    // Each row the player switched off goes.
+    ValueRows off;
+    off.ammo = off.armor = off.uses = off.best_craft = false;
+    tip.set_value_rows(off);
+    for (const auto& c : cases) {
+        show(c.info, 600, 400);
+        EXPECT_EQ(rows_of(tip), (std::vector<std::string>{c.info.name, "---", "Flea Market:|1,000 ₽"}));
+    }
+}
+
 // A graphics card that sells best on the flea, rising, and that two quests
 // (one of them Kappa's) and the hideout ask for.
 PriceInfo valued_card() {
