@@ -525,8 +525,13 @@ TEST(PriceSources, AStalledLinkFailsOnTheLowSpeedRule) {
     EXPECT_FALSE(stalled.ok);
     EXPECT_TRUE(has_line_starting(stalled.lines, "[WARNING] The price files failed (regular/items: "));
     EXPECT_EQ(db->item_count(), 0u);
+    // No total time-out: a store whose time-out is a second still takes a
+    // list that comes at its own pace (the rule's usual half minute).
     server.clear_fault("/regular/items");
-    EXPECT_TRUE(update(*db).ok);
+    auto patient = LocalPriceDB::unloaded(PriceSources{server.base_url(), server.url("/graphql"), GameMode::regular},
+                                          dir.file("other.json"), 1.0);
+    server.set_fault("/regular/items", {.delay_seconds = 1.5});
+    EXPECT_TRUE(update(*patient).ok);
 }
 
 // After three failed refreshes in a row the console says how old the

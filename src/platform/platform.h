@@ -173,4 +173,9 @@ private:
     std::size_t size_ = 0;
 };
 
+// Asks the system to back [data, data + size) with its large pages where it
+// can (a hint; nothing where it cannot), for heap memory filled at once.
+void advise_large_pages(void* data, std::size_t size);
+inline constexpr std::size_t kLargePage = 2u << 20;
+
 }  // namespace platform

@@ -318,13 +318,18 @@ const Item* item_of(PriceSnapshot& snap, const Entry& entry, const std::string& 
 }  // namespace
 
 std::shared_ptr<PriceSnapshot> read_cache(const std::string& path) {
-    auto snap = std::make_shared<PriceSnapshot>();
-    json::Text& text = snap->keep_text(read_file_text(path));
+    json::Text file = read_file_text(path);
+    // Room for the items at once: each is written about 2.4 kB long, in
+    // two copies or three.
+    auto snap = std::make_shared<PriceSnapshot>(file.size() / 2400);
+    // The records point into the text, which the snapshot keeps.
+    json::Text& text = snap->keep_text(std::move(file));
     Walker w(text.data(), text.size());
     if (w.at_end()) w.fail("The document is empty.");
     if (!w.next_is('{')) not_an_object(text);
     w.expect('{', "");
     std::vector<Entry> names, ids;
+    double last_update = 0;
     bool saw_names = false, saw_ids = false, saw_time = false;
     if (!w.next_is('}')) {
         for (;;) {
@@ -339,7 +344,7 @@ std::shared_ptr<PriceSnapshot> read_cache(const std::string& path) {
                 ids = read_index(w, "items_by_id");
             } else if (key == "last_update" && !saw_time) {
                 saw_time = true;
-                snap->last_update = read_last_update(w);
+                last_update = read_last_update(w);
             } else {
                 w.pass_value();
             }
@@ -354,6 +359,7 @@ std::shared_ptr<PriceSnapshot> read_cache(const std::string& path) {
         w.expect('}', "");
     }
     if (!w.at_end()) w.fail("The document root must not be followed by other values.");
+    snap->last_update = last_update;
 
     // Each item of items_by_name is a copy of the one of its id in
     // items_by_id: it is found by that id, and read only when that lacks it.

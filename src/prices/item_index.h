@@ -72,22 +72,34 @@ struct NearKeys {
     std::unordered_map<std::u32string, std::vector<std::size_t>> zero_skeletons;
 };
 
-// Memory for a snapshot's items in blocks of the system's own (large) pages:
-// thousands of items then cost a few page faults, and go back with it.
+// Memory for a snapshot's items in heap blocks the system backs with its
+// large pages: thousands of items then cost a few page faults. The blocks go
+// with the snapshot.
 class LargePages : public std::pmr::memory_resource {
+public:
+    ~LargePages() override;
+
 private:
     void* do_allocate(std::size_t bytes, std::size_t alignment) override;
-    void do_deallocate(void*, std::size_t, std::size_t) override {}  // with the snapshot
+    void do_deallocate(void*, std::size_t, std::size_t) override {}  // in the destructor
     bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return &other == this; }
-    std::vector<std::unique_ptr<platform::LargeBuffer>> blocks_;
+    struct Block {
+        void* data;
+        std::size_t size;
+        std::align_val_t alignment;
+    };
+    std::vector<Block> blocks_;
 };
 
 struct PriceSnapshot {
 private:
     LargePages pages_;
-    std::pmr::monotonic_buffer_resource arena_{1u << 20, &pages_};
+    std::pmr::monotonic_buffer_resource arena_;
 
 public:
+    // Room for about items items at once: a whole list in one block.
+    explicit PriceSnapshot(std::size_t items = 0);
+
     std::pmr::deque<Item> items{&arena_};  // every item once; the indexes point here
     OrderedIndex by_name;
     OrderedIndex by_id;

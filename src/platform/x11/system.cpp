@@ -189,6 +189,12 @@ LargeBuffer::LargeBuffer(std::size_t size) : size_(size) {
     if (size_ >= huge) madvise(data_, size_ & ~(huge - 1), MADV_HUGEPAGE);
 }
 
+void advise_large_pages(void* data, std::size_t size) {
+    const auto start = (reinterpret_cast<std::uintptr_t>(data) + kLargePage - 1) & ~(kLargePage - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(kLargePage - 1);
+    if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+}
+
 LargeBuffer::~LargeBuffer() {
     if (mapping_) munmap(mapping_, mapped_);
 }
