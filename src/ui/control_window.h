@@ -29,7 +29,7 @@ struct PlayerChoices {
     ValueRows value_rows;
     // The game's code of the item names' language ("ru"); empty: as the
     // game's own settings say.
-    std::string language;
+    std::string language{};
     bool operator==(const PlayerChoices&) const = default;
 };
 
