@@ -343,6 +343,14 @@ QString locale_file(const QString& folder, const GameLanguage& language) {
            ".json";
 }
 
+std::string language_help(std::size_t column) {
+    const std::string indent(column, ' ');
+    return "the game's language, by its code or the price files' (de, zh, ...):\n" + indent + game_codes() + "\n" +
+           indent + "names and short names from tests/data/locales/CODE.json, items it lacks\n" + indent +
+           "left out (default en: the item list as it is); names in Chinese, Japanese\n" + indent +
+           "or Korean script in Noto Sans CJK\n";
+}
+
 std::vector<Item> items_in(const GameLanguage& language, const QString& items_file, const QString& locales_folder) {
     std::vector<Item> items = load_items(items_file);
     // English: the bundled list, the price store's own names (the locale's are older).
@@ -353,10 +361,10 @@ std::vector<Item> items_in(const GameLanguage& language, const QString& items_fi
 double ui_scale(QSize screen) { return screen.height() / 1080.0; }
 
 QString font_family(const GameLanguage& language) {
-    // Noto's regional faces: each draws its own language's forms of the shared ideographs.
-    if (language.game_code == "ch") return QStringLiteral("Noto Sans CJK SC");
-    if (language.game_code == "jp") return QStringLiteral("Noto Sans CJK JP");
-    if (language.game_code == "kr") return QStringLiteral("Noto Sans CJK KR");
+    // Noto's regional faces: each draws its own script's forms of the shared ideographs.
+    if (language.script == "Hans") return QStringLiteral("Noto Sans CJK SC");
+    if (language.script == "Jpan") return QStringLiteral("Noto Sans CJK JP");
+    if (language.script == "Kore") return QStringLiteral("Noto Sans CJK KR");
     return QString::fromLatin1(kFontFamily);
 }
 

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -46,6 +47,9 @@ std::vector<Item> localized_items(const std::vector<Item>& items, const QString&
 QString locale_file(const QString& folder, const GameLanguage& language);
 // The bundled list for English, the locale's names for any other language.
 std::vector<Item> items_in(const GameLanguage& language, const QString& items_file, const QString& locales_folder);
+// What --lang takes and gives, for the tools' help: the text after the
+// option's name, its lines after the first indented to column.
+std::string language_help(std::size_t column);
 
 // The game's interface follows the screen height: 1.0 at 1080 rows.
 double ui_scale(QSize screen);

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr const char* kUsage =
+const std::string kUsage =
     "usage: brimlook-gamescreen --out FILE [--size WxH] [--seed N] [--first N]\n"
     "                           [--pointer X,Y] [--placement anchored|centred] [--no-tooltip]\n"
     "                           [--crop X,Y,W,H] [--gamma G] [--brightness B] [--lang CODE]\n"
@@ -27,15 +27,13 @@ constexpr const char* kUsage =
     "                    G above 1 lifts the darks, below 1 sinks them (players: 0.6 to 1.6;\n"
     "                    accepted 0.25 to 4, default 1); B shifts all levels by B grey levels\n"
     "                    (players: -25 to +25; accepted -128 to 128, default 0)\n"
-    "  --lang CODE       the game's language: its code (en ru ge fr es es-mx cz hu it jp kr pl po\n"
-    "                    ro sk tu ch) or the price files' (de, zh, ...); names and short names\n"
-    "                    from tests/data/locales/CODE.json, items it lacks left out (default en:\n"
-    "                    the bundled list); Chinese, Japanese and Korean in Noto Sans CJK\n"
+    "  --lang CODE       " +
+    gamescreen::language_help(20) +
     "Standard output: 'tooltip X Y W H PLACEMENT ID<TAB>LINES' (the frame's outer edge)\n"
     "or 'no tooltip'.\n";
 
 int usage() {
-    std::fputs(kUsage, stderr);
+    std::fputs(kUsage.c_str(), stderr);
     return 2;
 }
 
@@ -88,7 +86,7 @@ int main(int argc, char** argv) {
             language = find_game_language(argv[++i]);
             if (!language) return usage();
         } else if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
-            std::fputs(kUsage, stdout);
+            std::fputs(kUsage.c_str(), stdout);
             return 0;
         } else if (!std::strcmp(argv[i], "--no-tooltip")) {
             tooltip = false;
