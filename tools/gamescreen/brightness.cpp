@@ -1,0 +1,35 @@
+#include "brightness.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+
+namespace gamescreen {
+
+bool valid(const Look& look) {
+    return look.gamma >= kMinGamma && look.gamma <= kMaxGamma && std::abs(look.brightness) <= kMaxBrightness;
+}
+
+int look_level(int level, const Look& look) {
+    const double lifted = 255.0 * std::pow(std::clamp(level, 0, 255) / 255.0, 1.0 / look.gamma);
+    return std::clamp(static_cast<int>(std::lround(lifted)) + look.brightness, 0, 255);
+}
+
+QImage with_look(QImage image, const Look& look) {
+    if (look.plain()) return image;
+    if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32)
+        image = image.convertToFormat(QImage::Format_RGB32);
+    std::uint8_t table[256];
+    for (int v = 0; v < 256; ++v) table[v] = static_cast<std::uint8_t>(look_level(v, look));
+    for (int y = 0; y < image.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb c = row[x];
+            row[x] = qRgba(table[qRed(c)], table[qGreen(c)], table[qBlue(c)], qAlpha(c));
+        }
+    }
+    return image;
+}
+
+}  // namespace gamescreen
