@@ -129,14 +129,8 @@ int usage(FILE* to = stderr) {
         "  --scale S      the same as --size (1920*S)x(1080*S)\n"
         "  --placement P  where the name tooltip goes: anchored to the pointer (default) or\n"
         "                 centred 200 px right of and 20 px above it\n"
-        "  --seed N       another stash layout and look (default 1)\n"
-        "  --gamma G      the game's brightness settings or an HDR desktop, on the whole screen:\n"
-        "  --brightness B every channel becomes clamp(255 * (in / 255) ^ (1 / G) + B, 0, 255);\n"
-        "                 G above 1 lifts the darks, below 1 sinks them (players: 0.6 to 1.6;\n"
-        "                 accepted 0.25 to 4, default 1); B shifts all levels by B grey levels\n"
-        "                 (players: -25 to +25; accepted -128 to 128, default 0)\n"
-        "  --lang CODE    " +
-        gamescreen::language_help(17);
+        "  --seed N       another stash layout and look (default 1)\n" +
+        gamescreen::look_help(17) + gamescreen::language_help(17);
     std::fputs(text.c_str(), to);
     return to == stdout ? 0 : 2;
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <sstream>
 
 namespace gamescreen {
 
@@ -30,6 +31,23 @@ QImage with_look(QImage image, const Look& look) {
         }
     }
     return image;
+}
+
+std::string look_help(std::size_t column) {
+    const auto option = [column](std::string name) {
+        name.resize(std::max(column, name.size() + 1), ' ');
+        return name;
+    };
+    const std::string indent(column, ' ');
+    std::ostringstream text;
+    text << option("  --gamma G") << "the game's brightness settings or an HDR desktop, on the whole screen:\n"
+         << option("  --brightness B") << "every channel becomes clamp(255 * (in / 255) ^ (1 / G) + B, 0, 255);\n"
+         << indent << "G above 1 lifts the darks, below 1 sinks them (players: 0.6 to 1.6;\n"
+         << indent << "accepted " << kMinGamma << " to " << kMaxGamma
+         << ", default 1); B shifts all levels by B grey levels\n"
+         << indent << "(players: -25 to +25; accepted " << -kMaxBrightness << " to " << kMaxBrightness
+         << ", default 0)\n";
+    return text.str();
 }
 
 }  // namespace gamescreen

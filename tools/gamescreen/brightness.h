@@ -6,6 +6,9 @@
 // brightness then shifts every level by that many grey levels. Players set
 // gamma 0.6 to 1.6 and brightness -25 to +25; 1 and 0 leave the screen as drawn.
 
+#include <cstddef>
+#include <string>
+
 #include <QImage>
 
 namespace gamescreen {
@@ -24,5 +27,7 @@ int look_level(int level, const Look& look);
 // The image with every pixel through the look (RGB32 or ARGB32 images keep
 // their format; others come back as RGB32).
 QImage with_look(QImage image, const Look& look);
+// --gamma and --brightness for the tools' help, the text from column on.
+std::string look_help(std::size_t column);
 
 }  // namespace gamescreen

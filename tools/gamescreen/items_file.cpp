@@ -1,5 +1,6 @@
 #include "items_file.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include <QFile>
@@ -45,9 +46,11 @@ QString locale_file(const QString& folder, const GameLanguage& language) {
 }
 
 std::string language_help(std::size_t column) {
+    std::string option = "  --lang CODE";
+    option.resize(std::max(column, option.size() + 1), ' ');
     const std::string indent(column, ' ');
-    return "the game's language, by its code or the price files' (de, zh, ...):\n" + indent + game_codes() + "\n" +
-           indent + "names and short names from tests/data/locales/CODE.json, items it lacks\n" + indent +
+    return option + "the game's language, by its code or the price files' (de, zh, ...):\n" + indent + game_codes() +
+           "\n" + indent + "names and short names from tests/data/locales/CODE.json, items it lacks\n" + indent +
            "left out (default en: the item list as it is); names in Chinese, Japanese\n" + indent +
            "or Korean script in Noto Sans CJK\n";
 }

@@ -33,8 +33,7 @@ std::vector<Item> localized_items(const std::vector<Item>& items, const QString&
 QString locale_file(const QString& folder, const GameLanguage& language);
 // The bundled list for English, the locale's names for any other language.
 std::vector<Item> items_in(const GameLanguage& language, const QString& items_file, const QString& locales_folder);
-// What --lang takes and gives, for the tools' help: the text after the
-// option's name, its lines after the first indented to column.
+// --lang for the tools' help: what it takes and gives, the text from column on.
 std::string language_help(std::size_t column);
 
 }  // namespace gamescreen

@@ -21,14 +21,8 @@ const std::string kUsage =
     "  --placement P     anchored to the pointer as the game does (default), or centred\n"
     "                    200 px right of and 20 px above it\n"
     "  --no-tooltip      the rest shows no tooltip\n"
-    "  --crop X,Y,W,H    write only this part of the screen\n"
-    "  --gamma G         the game's brightness settings or an HDR desktop, on the whole screen:\n"
-    "  --brightness B    every channel becomes clamp(255 * (in / 255) ^ (1 / G) + B, 0, 255);\n"
-    "                    G above 1 lifts the darks, below 1 sinks them (players: 0.6 to 1.6;\n"
-    "                    accepted 0.25 to 4, default 1); B shifts all levels by B grey levels\n"
-    "                    (players: -25 to +25; accepted -128 to 128, default 0)\n"
-    "  --lang CODE       " +
-    gamescreen::language_help(20) +
+    "  --crop X,Y,W,H    write only this part of the screen\n" +
+    gamescreen::look_help(20) + gamescreen::language_help(20) +
     "Standard output: 'tooltip X Y W H PLACEMENT ID<TAB>LINES' (the frame's outer edge)\n"
     "or 'no tooltip'.\n";
 
