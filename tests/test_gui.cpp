@@ -619,7 +619,10 @@ TEST_F(GuiTest, SettingsDialogShowsTheControllersChoicesAndOkHandsThemOver) {
     EXPECT_EQ(pixel(button, button->width() / 2, 2), QColor(ScannerGUI::bg_card));
     EXPECT_EQ(gui.root()->size(), QSize(400, 550));
 
-    scanner.choices = {GameMode::regular, 2, 17, {true, false, true, true, false, 25000}};
+    scanner.choices = {.game_mode = GameMode::regular,
+                       .intel_center_level = 2,
+                       .hideout_management_level = 17,
+                       .value_rows = {true, false, true, true, false, 25000}};
     pick(gui.mode_choice(), "PvE");  // the window's choice, which the dialog follows
     const PlayerChoices before = scanner.player_choices();
     ASSERT_EQ(before.game_mode, GameMode::pve);
@@ -682,7 +685,7 @@ TEST_F(GuiTest, SettingsDialogOffersAutoAndEveryLanguageOfTheGame) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kept);
-        scanner.choices = {GameMode::regular, 0, 0, {}, c.kept};
+        scanner.choices = {.game_mode = GameMode::regular, .language = c.kept};
         scanner.given.clear();
         run_dialogs({[&](QWidget* dialog) {
                         auto* language = dialog->findChild<QComboBox*>("settings_language");
