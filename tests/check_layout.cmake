@@ -22,7 +22,8 @@ set(allowed_app app base platform prices reading ui)
 set(rooms base platform prices reading ui app)
 
 # The testbed's headers, by the names its users include them by.
-file(GLOB testbed_headers RELATIVE "${SOURCE_DIR}/tools/testbed" "${SOURCE_DIR}/tools/testbed/*.h")
+file(GLOB_RECURSE testbed_headers "${SOURCE_DIR}/tools/testbed/*.h")
+list(TRANSFORM testbed_headers REPLACE ".*/" "")
 list(TRANSFORM testbed_headers REPLACE "\\." "\\\\.")
 list(JOIN testbed_headers "|" testbed_pattern)
 if(NOT testbed_pattern)

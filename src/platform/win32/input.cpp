@@ -146,8 +146,9 @@ KeyEvent describe_key(DWORD vk, DWORD scan, bool shift) {
     KeyEvent key;
     if (vk >= VK_F1 && vk <= VK_F24) {
         // Appended: GCC 12 takes "f" + a temporary for an overlapping copy.
-        key.name = "f";
-        key.name += std::to_string(vk - VK_F1 + 1);
+        std::string name = "f";
+        name += std::to_string(vk - VK_F1 + 1);
+        key.name = std::move(name);
         return key;
     }
     BYTE state[256] = {};
