@@ -270,7 +270,7 @@ TEST_F(GuiTest, EveryFontNamesOneInstalledFamily) {
     for (QWidget* w : gui.root()->findChildren<QWidget*>()) {
         if (w->font() == QApplication::font()) continue;  // the system's
         const QStringList families = w->font().families();
-        SCOPED_TRACE(w->metaObject()->className() + (" " + w->objectName().toStdString()));
+        SCOPED_TRACE(std::string(w->metaObject()->className()) + " " + w->objectName().toStdString());
         EXPECT_LE(families.size(), 1) << families.join(", ").toStdString();
         for (const QString& family : families) EXPECT_TRUE(QFontDatabase::hasFamily(family)) << family.toStdString();
     }
@@ -622,11 +622,11 @@ struct SettingsFields {
     }
     // What the fields show, as the choices they stand for.
     PlayerChoices shown() const {
-        return {mode->currentText() == "PvE" ? GameMode::pve : GameMode::regular,
-                intel->value(),
-                management->value(),
-                {rows[0]->isChecked(), rows[1]->isChecked(), rows[2]->isChecked(), rows[3]->isChecked(),
-                 rows[4]->isChecked(), threshold->value()}};
+        return {.game_mode = mode->currentText() == "PvE" ? GameMode::pve : GameMode::regular,
+                .intel_center_level = intel->value(),
+                .hideout_management_level = management->value(),
+                .value_rows = {rows[0]->isChecked(), rows[1]->isChecked(), rows[2]->isChecked(), rows[3]->isChecked(),
+                               rows[4]->isChecked(), threshold->value()}};
     }
     // Typed over, as a player does.
     static void type(QSpinBox* field, const char* text) {
@@ -672,7 +672,10 @@ TEST_F(GuiTest, SettingsDialogShowsTheControllersChoicesAndOkHandsThemOver) {
     EXPECT_EQ(pixel(button, button->width() / 2, 2), QColor(ScannerGUI::bg_card));
     EXPECT_EQ(gui.root()->size(), QSize(400, 550));
 
-    scanner.choices = {GameMode::regular, 2, 17, {true, false, true, true, false, 25000}};
+    scanner.choices = {.game_mode = GameMode::regular,
+                       .intel_center_level = 2,
+                       .hideout_management_level = 17,
+                       .value_rows = {true, false, true, true, false, 25000}};
     pick(gui.mode_choice(), "PvE");  // the window's choice, which the dialog follows
     const PlayerChoices before = scanner.player_choices();
     ASSERT_EQ(before.game_mode, GameMode::pve);
@@ -685,7 +688,10 @@ TEST_F(GuiTest, SettingsDialogShowsTheControllersChoicesAndOkHandsThemOver) {
         f.flip(1);  // best sale on
         f.flip(3);  // trend off
     };
-    const PlayerChoices changed{GameMode::regular, 3, 40, {true, true, true, false, false, 50000}};
+    const PlayerChoices changed{.game_mode = GameMode::regular,
+                                .intel_center_level = 3,
+                                .hideout_management_level = 40,
+                                .value_rows = {true, true, true, false, false, 50000}};
 
     for (const bool ok : {false, true}) {
         SCOPED_TRACE(ok ? "OK" : "Cancel");
@@ -732,7 +738,7 @@ TEST_F(GuiTest, SettingsDialogOffersAutoAndEveryLanguageOfTheGame) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kept);
-        scanner.choices = {GameMode::regular, 0, 0, {}, c.kept};
+        scanner.choices = {.game_mode = GameMode::regular, .language = c.kept};
         scanner.given.clear();
         run_dialogs({[&](QWidget* dialog) {
                         auto* language = dialog->findChild<QComboBox*>("settings_language");
@@ -777,12 +783,18 @@ TEST(GuiSettings, DialogReachesTheControllerTheStoreTheTooltipAndTheFile) {
     EXPECT_EQ(d.store->levels(), (std::vector<std::pair<int, int>>{{1, 0}}));
     EXPECT_EQ(d.tooltip->value_rows(), std::vector<ValueRows>{loaded_rows});
 
-    const PlayerChoices chosen{GameMode::pve, 3, 51, {true, false, true, true, true, 12345}};
+    const PlayerChoices chosen{.game_mode = GameMode::pve,
+                               .intel_center_level = 3,
+                               .hideout_management_level = 51,
+                               .value_rows = {true, false, true, true, true, 12345}};
     const auto open = [&] { QTest::mouseClick(gui.settings_button(), Qt::LeftButton); };
     DialogScript::Step fill = [&](QWidget* dialog) {
         SettingsFields f(dialog);
         ASSERT_TRUE(f.complete());
-        EXPECT_EQ(f.shown(), (PlayerChoices{GameMode::regular, 1, 0, loaded_rows}));
+        EXPECT_EQ(f.shown(), (PlayerChoices{.game_mode = GameMode::regular,
+                                            .intel_center_level = 1,
+                                            .hideout_management_level = 0,
+                                            .value_rows = loaded_rows}));
         f.mode->setFocus();
         QTest::keyClick(f.mode, Qt::Key_Down);
         SettingsFields::type(f.intel, "3");

@@ -115,7 +115,9 @@ TEST(ItemUses, ProfitPerHourByTheRule) {
         SCOPED_TRACE(c.what);
         const std::optional<double> got = craft_profit_per_hour(c.craft, prices);
         ASSERT_EQ(got.has_value(), c.want.has_value());
-        if (got) EXPECT_DOUBLE_EQ(*got, *c.want);
+        if (got) {
+            EXPECT_DOUBLE_EQ(*got, *c.want);
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "base/config.h"
+#include "base/game_language.h"
 #include "base/game_mode.h"
 #include "platform/platform.h"
 #include "scan_commands.h"
@@ -32,12 +33,16 @@ const std::string kHelp =
     "      the same for every \"IMAGE X Y\" line of FILE\n"
     "\n"
     "MODE is the game mode: regular (PvP, the default), pve or pvp-season (seasonal\n"
-    "PvP, whose cache file has _pvp_season before its extension). CODE is the item\n"
-    "names' language, English (en) unless given: en ru de fr es cs hu it ja ko pl\n"
-    "pt ro sk tr zh, or the game's own codes (ge, ch, es-mx, ...). Without --db the\n"
-    "cache file is ./" +
+    "PvP). CODE is the item\n"
+    "names' language, English (en) unless given, by the price files' code,\n"
+    "  " +
+    files_codes() +
+    "\n"
+    "or the game's own (ge, ch, es-mx, ...). Without --db the cache file is\n"
+    "./" +
     std::string(config::PRICE_DATABASE_FILE) + ", for pve ./" +
-    mode_db_file(config::PRICE_DATABASE_FILE, GameMode::pve) +
+    mode_db_file(config::PRICE_DATABASE_FILE, GameMode::pve) + ", for pvp-season ./" +
+    mode_db_file(config::PRICE_DATABASE_FILE, GameMode::pvp_season) +
     ".\n"
     "Results are JSON lines on standard output; everything else goes to standard error.\n"
     "Exit status: 0 success, 1 failure, 2 bad usage or an unreadable file.\n";

@@ -73,7 +73,4 @@ inline constexpr long long PER_SLOT_THRESHOLD_MAX = 1000000000;  // an int's wor
 inline constexpr bool DEBUG_MODE = false;
 inline constexpr std::string_view DEBUG_FOLDER = "debug_screenshots";
 
-// "#%02x%02x%02x"
-std::string color_hex(const Rgb& rgb);
-
 }  // namespace config

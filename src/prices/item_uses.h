@@ -15,26 +15,26 @@
 
 // The files as downloaded; they are copied, not changed.
 struct UsesFiles {
-    std::string_view barters;  // {mode}/barters
-    std::string_view crafts;  // {mode}/crafts
-    std::string_view hideout;  // {mode}/hideout: the stations' names
+    std::string_view barters{};  // {mode}/barters
+    std::string_view crafts{};  // {mode}/crafts
+    std::string_view hideout{};  // {mode}/hideout: the stations' names
     // {mode}/hideout_en; without it a station goes by its short name.
-    std::optional<std::string_view> hideout_names;
+    std::optional<std::string_view> hideout_names{};
 };
 
 struct CraftInput {
-    std::string item;
+    std::string item{};
     double count = 0;  // fuel and other resources come in fractions
     bool tool = false;  // given back after the craft, not used up
     bool operator==(const CraftInput&) const = default;
 };
 
 struct Craft {
-    std::string station;  // its name, "Workbench"
+    std::string station{};  // its name, "Workbench"
     int level = 0;
     double duration = 0;  // seconds
-    std::vector<CraftInput> inputs;
-    std::string product;
+    std::vector<CraftInput> inputs{};
+    std::string product{};
     double product_count = 1;
     bool operator==(const Craft&) const = default;
 };
@@ -49,11 +49,11 @@ struct UseCounts {
 };
 
 struct UsesIndex {
-    std::vector<Craft> crafts;
-    std::unordered_map<std::string, UseCounts> counts;  // items nothing wants or gives are left out
+    std::vector<Craft> crafts{};
+    std::unordered_map<std::string, UseCounts> counts{};  // items nothing wants or gives are left out
     // Item id -> the crafts (positions in crafts) that use or make it; made
     // from crafts (index_crafts).
-    std::unordered_map<std::string, std::vector<std::size_t>> crafts_of;
+    std::unordered_map<std::string, std::vector<std::size_t>> crafts_of{};
 
     void index_crafts();
     bool operator==(const UsesIndex& other) const { return crafts == other.crafts && counts == other.counts; }

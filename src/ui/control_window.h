@@ -28,10 +28,10 @@ struct PlayerChoices {
     GameMode game_mode = GameMode::regular;
     int intel_center_level = 0;  // 0 to config::INTEL_CENTER_MAX_LEVEL
     int hideout_management_level = 0;  // 0 to config::HIDEOUT_MANAGEMENT_MAX_LEVEL
-    ValueRows value_rows;
+    ValueRows value_rows{};
     // The game's code of the item names' language ("ru"); empty: as the
     // game's own settings say.
-    std::string language;
+    std::string language{};
     bool operator==(const PlayerChoices&) const = default;
 };
 
