@@ -35,24 +35,21 @@ constexpr std::size_t kItemRoom = sizeof(Item) + 2 * sizeof(void*);
 PriceSnapshot::PriceSnapshot(std::size_t expected)
     : arena_(std::max<std::size_t>(64u << 10, (expected + 16) * kItemRoom), &pages_) {}
 
-void OrderedIndex::put(std::string key, const Item* item) {
-    const auto [it, added] = positions.try_emplace(key, entries.size());
-    if (added) {
-        entries.push_back({std::move(key), item});
-    } else {
+void OrderedIndex::put(std::string_view key, const Item* item) {
+    if (const auto it = positions.find(key); it != positions.end()) {
         entries[it->second].item = item;
+        return;
     }
+    const Entry& added = entries.emplace_back(Entry{std::string(key), item});
+    positions.emplace(added.key, entries.size() - 1);
 }
 
-const Item* OrderedIndex::find(const std::string& key) const {
+const Item* OrderedIndex::find(std::string_view key) const {
     const auto it = positions.find(key);
     return it == positions.end() ? nullptr : entries[it->second].item;
 }
 
-void OrderedIndex::reserve(std::size_t n) {
-    entries.reserve(n);
-    positions.reserve(n);
-}
+void OrderedIndex::reserve(std::size_t n) { positions.reserve(n); }
 
 const std::string* searchable_name(const Item& item) {
     if (!item.name || item.name->empty() || is_untranslated(*item.name, item.id)) return nullptr;

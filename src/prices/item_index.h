@@ -24,11 +24,16 @@ struct OrderedIndex {
         std::string key;
         const Item* item;
     };
-    std::vector<Entry> entries;
-    std::unordered_map<std::string, std::size_t> positions;
+    // A deque: its keys stay where they are, and the positions point at them.
+    std::deque<Entry> entries;
+    std::unordered_map<std::string_view, std::size_t> positions;
 
-    void put(std::string key, const Item* item);
-    const Item* find(const std::string& key) const;
+    OrderedIndex() = default;
+    OrderedIndex(const OrderedIndex&) = delete;
+    OrderedIndex& operator=(const OrderedIndex&) = delete;
+
+    void put(std::string_view key, const Item* item);
+    const Item* find(std::string_view key) const;
     void reserve(std::size_t n);
 };
 
