@@ -267,6 +267,8 @@ std::size_t PriceSnapshot::read_all() const {
         }
     }
     waiting_.clear();
+    // Nothing points into the file's text any more.
+    text_ = json::Text();
     return damaged;
 }
 

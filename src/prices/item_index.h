@@ -146,13 +146,14 @@ public:
     // The item, read whole first when it waits. A record that turns out
     // damaged leaves the item with its id and names.
     const Item* whole(const Item* item) const;
-    // Every item read whole; the number whose records were damaged.
+    // Every item read whole, and the file's text let go; the number whose
+    // records were damaged.
     std::size_t read_all() const;
 
 private:
     mutable std::mutex waiting_mutex_;
     mutable std::unordered_map<const Item*, char*> waiting_;
-    json::Text text_;
+    mutable json::Text text_;
     mutable std::once_flag exact_once_, near_once_;
     mutable std::unique_ptr<ExactKeys> exact_;
     mutable std::unique_ptr<NearKeys> near_;
