@@ -10,6 +10,11 @@ inline constexpr int HEIGHT = 80;
 inline constexpr int OFFSET_X = 200;
 inline constexpr int OFFSET_Y = -20;
 
+// The game's interface follows the height of its monitor, whatever the
+// width: x4/3 at 1440 rows on 16:9, 21:9 and 32:9 alike, x10/9 on a
+// 1920x1200 screen.
+inline double game_scale_for(int monitor_height) { return monitor_height / 1080.0; }
+
 // Sizes at a game scale, cut to whole pixels (not rounded).
 inline int width_at(double scale) { return static_cast<int>(WIDTH * scale); }
 inline int height_at(double scale) { return static_cast<int>(HEIGHT * scale); }
