@@ -12,6 +12,7 @@
 #include <QPointer>
 
 #include "base/config.h"
+#include "base/desktop.h"
 #include "ui/tooltip.h"
 
 class QObject;
@@ -39,8 +40,9 @@ public:
 
     // "1,234,567 ₽": cut toward zero, groups of three.
     static std::string format_price(double value);
-    // Top-left corner for a w x h window at pointer (x, y) on a sw x sh screen.
-    static QPoint place_for(int x, int y, int w, int h, int sw, int sh);
+    // Top-left corner for a w x h window at pointer (x, y), kept on the
+    // pointer's monitor; desktop pixels throughout.
+    static QPoint place_for(int x, int y, int w, int h, const DesktopRect& monitor);
 
     // Which price rows are shown (constants decide, tests vary them; the
     // value rows below them are the player's, set_value_rows).
