@@ -46,8 +46,8 @@ TEST(TwoMonitorTooltip, StaysOnThePointersMonitor) {
         const QWidget* window = tip.tooltip();
         ASSERT_NE(window, nullptr);
         const QRect shown = window->frameGeometry();
-        EXPECT_TRUE(c.monitor.contains(shown)) << shown.x() << "," << shown.y() << " " << shown.width() << "x"
-                                               << shown.height();
+        EXPECT_TRUE(c.monitor.contains(shown))
+            << shown.x() << "," << shown.y() << " " << shown.width() << "x" << shown.height();
         // Beside the pointer: it never covers it.
         EXPECT_FALSE(shown.contains(c.x, c.y));
         tip.hide();

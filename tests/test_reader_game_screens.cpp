@@ -264,10 +264,14 @@ TEST_F(ReaderOnGameScreens, TwoMonitorDesktopsReadLikeOne) {
         Case screen;
     } rows[] = {
         {"right, larger, game there", {1920, 0, 2560, 1440}, 1, {"", {}, "Salewa first aid kit", A}},
-        {"right, larger, game on the primary by the edge", {1920, 0, 2560, 1440}, 0,
+        {"right, larger, game on the primary by the edge",
+         {1920, 0, 2560, 1440},
+         0,
          {"", {}, kWideName, A, Where::ScreenRight}},
         {"left at negative x, game there", {-2560, 0, 2560, 1440}, 1, {"", {}, "Salewa first aid kit", A}},
-        {"left at negative x, game there by the primary", {-2560, 0, 2560, 1440}, 1,
+        {"left at negative x, game there by the primary",
+         {-2560, 0, 2560, 1440},
+         1,
          {"", {}, kWideName, A, Where::ScreenRight}},
         {"left at negative x, game on the primary", {-2560, 0, 2560, 1440}, 0, {"", {}, "Toothpaste", A}},
         {"below, smaller, game there", {0, 1080, 1280, 1024}, 1, {"", {}, "Salewa first aid kit", C}},

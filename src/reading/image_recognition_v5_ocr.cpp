@@ -44,9 +44,9 @@ std::vector<DesktopRect> monitors_of(platform::Screen& screen) {
 // "2 of 3, 2560x1440 at (1920, 0)"; the primary says so.
 std::string describe_monitor(const MonitorInUse& m) {
     const DesktopRect& r = m.rect;
-    return std::to_string(m.index + 1) + " of " + std::to_string(m.count) +
-           (m.index == 0 ? " (primary), " : ", ") + std::to_string(r.width) + "x" + std::to_string(r.height) + " at (" +
-           std::to_string(r.left) + ", " + std::to_string(r.top) + ")";
+    return std::to_string(m.index + 1) + " of " + std::to_string(m.count) + (m.index == 0 ? " (primary), " : ", ") +
+           std::to_string(r.width) + "x" + std::to_string(r.height) + " at (" + std::to_string(r.left) + ", " +
+           std::to_string(r.top) + ")";
 }
 
 void write_trace(const char* where, const std::exception& e) {
@@ -125,8 +125,7 @@ void ItemRecognizerV5::set_game_scale(double scale) {
 
 MonitorInUse ItemRecognizerV5::monitor_in_use() const {
     std::lock_guard<std::mutex> lock(monitors_mutex_);
-    if (monitor_index_ >= monitors_.size())
-        return {DesktopRect{0, 0, screen_width.load(), screen_height.load()}, 0, 1};
+    if (monitor_index_ >= monitors_.size()) return {DesktopRect{0, 0, screen_width.load(), screen_height.load()}, 0, 1};
     return {monitors_[monitor_index_], monitor_index_, monitors_.size()};
 }
 
@@ -144,7 +143,8 @@ std::pair<DesktopRect, double> ItemRecognizerV5::_monitor_for(int x, int y) {
         index = monitor_at(monitors, x, y);
         monitor = monitors[index];
         // Said only where there is a choice: one monitor reads as ever.
-        changed = monitors.size() > 1 && (monitor_index_ >= monitors_.size() || !(monitors_[monitor_index_] == monitor));
+        changed =
+            monitors.size() > 1 && (monitor_index_ >= monitors_.size() || !(monitors_[monitor_index_] == monitor));
         monitors_ = monitors;
         monitor_index_ = index;
     }
@@ -156,13 +156,13 @@ std::pair<DesktopRect, double> ItemRecognizerV5::_monitor_for(int x, int y) {
         game_scale.store(scale);
     }
     if (changed)
-        console::line("[INFO] Reading on monitor " + describe_monitor({monitor, index, monitors.size()}) + ", game scale " +
-                      format_scale(scale) + "x");
+        console::line("[INFO] Reading on monitor " + describe_monitor({monitor, index, monitors.size()}) +
+                      ", game scale " + format_scale(scale) + "x");
     return {monitor, scale};
 }
 
 std::optional<ItemRecognizerV5::Captured> ItemRecognizerV5::_capture(int x, int y, int width, int height,
-                                                                   const DesktopRect& monitor) {
+                                                                     const DesktopRect& monitor) {
     try {
         // 64-bit sums: a far-off pointer must not wrap around into the monitor.
         const long long left = std::max<long long>(monitor.left, x);

@@ -679,8 +679,7 @@ void ScannerGUI::_calibration_steps() {
                         .arg(detected.monitor == 1 ? " (primary)" : "")
                         .arg(detected.monitor_rect.left)
                         .arg(detected.monitor_rect.top);
-        message_box(root_, QMessageBox::Information, "Calibration Complete", text, QMessageBox::Ok,
-                    QMessageBox::Ok);
+        message_box(root_, QMessageBox::Information, "Calibration Complete", text, QMessageBox::Ok, QMessageBox::Ok);
         return;
     }
     if (answer != QMessageBox::No) return;  // closed with the window

@@ -503,8 +503,7 @@ void PriceTooltip::_place(int x, int y) {
     for (const ScreenPixels& s : screens) monitors.push_back(s.pixels);
     const ScreenPixels& on = screens[monitor_at(monitors, x, y)];
     const QSize size = tooltip_->size();
-    const QPoint px =
-        place_for(x, y, qRound(size.width() * on.ratio), qRound(size.height() * on.ratio), on.pixels);
+    const QPoint px = place_for(x, y, qRound(size.width() * on.ratio), qRound(size.height() * on.ratio), on.pixels);
     const QPoint origin(on.pixels.left, on.pixels.top);
     tooltip_->move(origin + QPoint(qRound((px.x() - origin.x()) / on.ratio), qRound((px.y() - origin.y()) / on.ratio)));
 }

@@ -140,7 +140,8 @@ cv::Mat desktop_image(const std::vector<DesktopRect>& layout, const std::vector<
     }
     cv::Mat image(bottom - top, right - left, CV_8UC3, cv::Scalar(0, 0, 0));
     for (std::size_t i = 0; i < layout.size(); ++i)
-        monitors[i].copyTo(image(cv::Rect(layout[i].left - left, layout[i].top - top, layout[i].width, layout[i].height)));
+        monitors[i].copyTo(
+            image(cv::Rect(layout[i].left - left, layout[i].top - top, layout[i].width, layout[i].height)));
     return image;
 }
 

@@ -70,8 +70,8 @@ void ImageScreen::take(cv::Mat bgr, std::vector<DesktopRect> layout) {
         const cv::Rect desktop = desktop_of(layout);
         if (bgr.cols < desktop.width || bgr.rows < desktop.height)
             throw std::runtime_error("the image is " + std::to_string(bgr.cols) + "x" + std::to_string(bgr.rows) +
-                                     ", smaller than the monitors' desktop of " + std::to_string(desktop.width) +
-                                     "x" + std::to_string(desktop.height));
+                                     ", smaller than the monitors' desktop of " + std::to_string(desktop.width) + "x" +
+                                     std::to_string(desktop.height));
         origin = desktop.tl();
     }
     std::lock_guard<std::mutex> lock(mutex_);

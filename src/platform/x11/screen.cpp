@@ -160,8 +160,8 @@ private:
     std::vector<DesktopRect> randr_monitors() {
         if (!has_randr_monitors_) return {};
         int count = 0;
-        std::unique_ptr<XRRMonitorInfo, decltype(&XRRFreeMonitors)> found(
-            XRRGetMonitors(display_, root_, True, &count), XRRFreeMonitors);
+        std::unique_ptr<XRRMonitorInfo, decltype(&XRRFreeMonitors)> found(XRRGetMonitors(display_, root_, True, &count),
+                                                                          XRRFreeMonitors);
         std::vector<DesktopRect> monitors;
         if (!found) return monitors;
         for (int i = 0; i < count; ++i) {
