@@ -79,9 +79,9 @@ cv::Mat to_bgr(XImage* image) {
 
 class X11Screen : public Screen {
 public:
-    explicit X11Screen(bool allow_shared_memory) {
+    X11Screen(bool allow_shared_memory, const std::string& display) {
         XInitThreads();
-        display_ = XOpenDisplay(nullptr);
+        display_ = XOpenDisplay(display.empty() ? nullptr : display.c_str());
         if (!display_) throw std::runtime_error("cannot open the X display");
         static std::once_flag installed;
         std::call_once(installed, [] { g_previous_handler = XSetErrorHandler(trap_handler); });
@@ -287,8 +287,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Screen> make_x11_screen(bool allow_shared_memory) {
-    return std::make_unique<X11Screen>(allow_shared_memory);
+std::unique_ptr<Screen> make_x11_screen(bool allow_shared_memory, const std::string& display) {
+    return std::make_unique<X11Screen>(allow_shared_memory, display);
 }
 
 std::unique_ptr<Screen> make_system_screen() { return make_x11_screen(true); }
