@@ -292,6 +292,22 @@ PriceTooltip::PriceTooltip(QWidget* master) {
     });
 }
 
+void PriceTooltip::_warm_up() {
+    // Under Wine the first show took some 370 ms: the font database, then
+    // the first layout in each of the tooltip's fonts. Laid out once in a
+    // window never shown, they leave the first show as quick as the next.
+    if (destroyed_ || tooltip_ || warmed_up_) return;
+    warmed_up_ = true;
+    QWidget scratch;
+    auto* rows = new QVBoxLayout(&scratch);
+    for (const QFont& font : {arial(10, true), arial(9, false), arial(8, false), arial(7, false), arial(7, true)}) {
+        auto* label = new QLabel(QString::fromUtf8("Flea Market: 1,234,567 ₽ ▲ 2.5% · Per slot (FIR 2) PvE"));
+        label->setFont(font);
+        rows->addWidget(label);
+    }
+    rows->activate();
+}
+
 PriceTooltip::~PriceTooltip() {
     // Meant for the UI thread: pending work queued on ui_ dies with it.
     delete tooltip_;
@@ -317,6 +333,11 @@ void PriceTooltip::hide() {
         if (tooltip_) {
             tooltip_->hide();
             is_visible_ = false;
+        } else {
+            // The hover loop hides the window at every movement: the first
+            // comes once scanning runs, at least a rest's time before a show
+            // needs the fonts, and after the control window is drawn.
+            _warm_up();
         }
     });
 }

@@ -61,6 +61,7 @@ public:
 
 private:
     void create_tooltip();
+    void _warm_up();
     void _show_price_info_internal(const PriceInfo& info, int x, int y);
     void _place(int x, int y);
     void _destroy_internal();
@@ -76,6 +77,7 @@ private:
     std::unique_ptr<WidgetPool> pool_;  // the tooltip's labels, reused item after item
     bool is_visible_ = false;
     bool destroyed_ = false;
+    bool warmed_up_ = false;  // the fonts laid out once (_warm_up)
     Sections sections_;
     ValueRows value_rows_;
 
