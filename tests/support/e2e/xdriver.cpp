@@ -1,5 +1,6 @@
 #include "xdriver.h"
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <stdexcept>
@@ -71,8 +72,15 @@ cv::Mat XDriver::screenshot() {
     // The program's own capture, through shared memory: a screen by plain
     // requests and per-pixel conversion took 60 to 110 ms here, which a test
     // timing the price window under Wine counted as the window's.
+    return screenshot(0, 0, screen_width(), screen_height());
+}
+
+cv::Mat XDriver::screenshot(int x, int y, int width, int height) {
+    const int left = std::max(0, x), top = std::max(0, y);
+    const int right = std::min(screen_width(), x + width), bottom = std::min(screen_height(), y + height);
+    if (right <= left || bottom <= top) throw std::runtime_error("screenshot area off the screen");
     if (!impl_->screen) impl_->screen = platform::make_x11_screen(true, impl_->display);
-    return impl_->screen->capture(0, 0, screen_width(), screen_height());
+    return impl_->screen->capture(left, top, right - left, bottom - top);
 }
 
 namespace {
