@@ -71,8 +71,11 @@ cv::Mat still_screen(e2e::XDriver& x) {
     return before;
 }
 
-bool tooltip_shown(e2e::XDriver& x) {
-    if (e2e::under_wine()) return e2e::find_price_tooltip(x.screenshot()).has_value();
+// For a rest at (px, py). Under Wine its windows are no X windows: the price
+// window is looked for on the part of the screen it can take beside the
+// pointer, which a look costs a millisecond, not the window's time.
+bool tooltip_shown(e2e::XDriver& x, int px, int py) {
+    if (e2e::under_wine()) return e2e::find_price_tooltip(x.screenshot(px - 450, py - 350, 1000, 700)).has_value();
     return x
         .find_window([](const e2e::WindowInfo& w) {
             return w.viewable && w.title != "Brimlook v1.0" && w.title != "Brimlook practice stash";
@@ -133,8 +136,9 @@ int main() {
     std::this_thread::sleep_for(500ms);
     // Under Wine the control window sits in the middle of the screen, where
     // the cells are picked: what the start changed on the screen is where.
+    // The screen may stand still before the window is drawn: wait for it.
     cv::Rect control;
-    if (e2e::under_wine()) {
+    for (int i = 0; e2e::under_wine() && control.empty() && i < 50; ++i) {
         cv::Mat diff, grey;
         cv::absdiff(before, still_screen(x), diff);
         cv::cvtColor(diff, grey, cv::COLOR_BGR2GRAY);
@@ -165,12 +169,12 @@ int main() {
         } else {
             seen.push_back(ms_since(moved));
             // Mapped: the tooltip window is viewable.
-            for (int i = 0; i < 200; ++i) {
-                if (tooltip_shown(x)) {
+            for (int i = 0; i < 1000; ++i) {
+                if (tooltip_shown(x, c.x, c.y)) {
                     latencies.push_back(ms_since(moved));
                     break;
                 }
-                std::this_thread::sleep_for(5ms);
+                std::this_thread::sleep_for(2ms);
             }
         }
         x.glide_pointer(c.x + 30, c.y + 150, 4);

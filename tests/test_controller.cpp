@@ -336,6 +336,25 @@ TEST(Calibration, FiguresFollowTheRecognizersScale) {
     EXPECT_EQ(detected.scan_width, 800);
 }
 
+// Detection takes the monitor the pointer was on at F8, in the game, not
+// where it rests by the time the dialog's button is pressed.
+TEST(Calibration, DetectsTheMonitorThePointerWasOnAtF8) {
+    Rig rig(true);
+    CaptureStdout();
+    rig.controller->detect_screen_resolution();  // no pointer yet: the monitor in use
+    EXPECT_TRUE(rig.d.recognizer->detected_at.empty());
+    rig.d.on_move(-1500, 400);
+    rig.press(named("f8"));
+    rig.d.on_move(900, 500);  // on to the dialog
+    rig.d.recognizer->monitor = {{-2560, 0, 2560, 1440}, 1, 2};
+    const Calibration detected = rig.controller->detect_screen_resolution();
+    GetCapturedStdout();
+    EXPECT_EQ(rig.d.recognizer->detected_at, (std::vector<std::pair<int, int>>{{-1500, 400}}));
+    EXPECT_EQ(detected.monitor, 2);
+    EXPECT_EQ(detected.monitors, 2);
+    EXPECT_EQ(detected.monitor_rect, (DesktopRect{-2560, 0, 2560, 1440}));
+}
+
 TEST(StartStop, StopHidesTooltipAndIgnoresItsFailure) {
     Rig rig(true);
     rig.controller->start();

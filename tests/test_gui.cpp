@@ -106,7 +106,11 @@ public:
         scale = detected_scale;
         width = 2560;
         height = 1440;
-        return *calibration();
+        Calibration c = *calibration();
+        c.monitor = detected_monitor;
+        c.monitors = monitors;
+        c.monitor_rect = {detected_monitor == 1 ? 0 : -2560, 0, 2560, 1440};
+        return c;
     }
     Calibration set_game_scale(double s) override {
         scale = s;
@@ -134,6 +138,8 @@ public:
     int toggles = 0;
     double scale = 1.0;
     double detected_scale = 2560.0 / 1920.0;
+    int detected_monitor = 1;  // of monitors
+    int monitors = 1;
     int width = 1920, height = 1080;
     int detections = 0;
 };
@@ -375,6 +381,26 @@ TEST_F(GuiTest, CalibrationShowsFiguresAndAutoDetectsOnYes) {
                      }},
                     [&] { gui.show_calibration_dialog(); });
         EXPECT_EQ(scanner.detections, 1);
+    }
+}
+
+// With several monitors the result names the one it came from; with one it
+// reads as above.
+TEST_F(GuiTest, DetectionNamesItsMonitorWhereThereAreSeveral) {
+    const struct {
+        int monitor;
+        const char* line;
+    } cases[] = {{2, "\nMonitor: 2 of 2, at (-2560, 0)"}, {1, "\nMonitor: 1 of 2 (primary), at (0, 0)"}};
+    for (const auto& c : cases) {
+        scanner.monitors = 2;
+        scanner.detected_monitor = c.monitor;
+        run_dialogs({[&](QWidget* box) { click(box, QMessageBox::Yes); },
+                     [&](QWidget* box) {
+                         EXPECT_EQ(text_of(box),
+                                   std::string("Resolution detected:\n2560x1440\nGame Scale: 1.33x") + c.line);
+                         click(box, QMessageBox::Ok);
+                     }},
+                    [&] { gui.show_calibration_dialog(); });
     }
 }
 

@@ -133,7 +133,35 @@ TEST(Placement, FlipsAndClamps) {
         {"window larger than the screen", 10, 10, 400, 300, 300, 200, {0, 0}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(PriceTooltip::place_for(c.x, c.y, c.w, c.h, c.sw, c.sh), c.expected) << c.what;
+        EXPECT_EQ(PriceTooltip::place_for(c.x, c.y, c.w, c.h, {0, 0, c.sw, c.sh}), c.expected) << c.what;
+}
+
+// The same rules at every edge of a monitor away from the desktop's origin:
+// the window stays on the pointer's monitor, never spills onto the next.
+TEST(Placement, KeptOnThePointersMonitorNearEachEdge) {
+    const DesktopRect left{-2560, -360, 2560, 1440};  // left of a 1920x1080 primary, its top higher
+    const DesktopRect right{1920, 0, 1280, 1024};
+    const DesktopRect below{0, 1080, 1920, 1200};
+    const struct {
+        const char* what;
+        int x, y;
+        DesktopRect monitor;
+        QPoint expected;  // a 200 x 150 window
+    } cases[] = {
+        {"left monitor, inside", -1500, 500, left, {-1475, 375}},
+        {"left monitor, its left edge", -2555, 500, left, {-2530, 375}},
+        {"left monitor, its right edge: flips left, not onto the primary", -5, 500, left, {-215, 375}},
+        {"left monitor, its top: clamped to it", -1500, -300, left, {-1475, -360}},
+        {"left monitor, its bottom: flips up", -1500, 1075, left, {-1475, 915}},
+        {"right monitor, its left edge", 1925, 500, right, {1950, 375}},
+        {"right monitor, its right edge", 3195, 500, right, {2985, 375}},
+        {"right monitor, its bottom below the primary's", 2500, 1020, right, {2525, 860}},
+        {"right monitor, its top", 2500, 10, right, {2525, 0}},
+        {"below, its top: kept off the primary", 900, 1100, below, {925, 1080}},
+        {"below, its bottom corner", 1915, 2275, below, {1705, 2115}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PriceTooltip::place_for(c.x, c.y, 200, 150, c.monitor), c.expected) << c.what;
 }
 
 class TooltipTest : public ::testing::Test {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "base/desktop.h"
 #include "base/game_mode.h"
 #include "base/price_info.h"
 #include "ui/tooltip.h"
@@ -21,6 +22,11 @@ struct Calibration {
     int scan_height = 0;
     int offset_x = 0;  // the capture's centre from the pointer
     int offset_y = 0;
+    // The monitor the screen size and a detected scale are of: its number
+    // (1: the primary) of how many, and its place on the desktop.
+    int monitor = 1;
+    int monitors = 1;
+    DesktopRect monitor_rect;
 };
 
 // What the settings dialog shows and changes.

@@ -421,6 +421,22 @@ PriceTooltip::PriceTooltip(QWidget* master) {
     });
 }
 
+void PriceTooltip::_warm_up() {
+    // Under Wine the first show took some 370 ms: the font database, then
+    // the first layout in each of the tooltip's fonts. Laid out once in a
+    // window never shown, they leave the first show as quick as the next.
+    if (destroyed_ || tooltip_ || warmed_up_) return;
+    warmed_up_ = true;
+    QWidget scratch;
+    auto* rows = new QVBoxLayout(&scratch);
+    for (const QFont& font : {arial(10, true), arial(9, false), arial(8, false), arial(7, false), arial(7, true)}) {
+        auto* label = new QLabel(QString::fromUtf8("Flea Market: 1,234,567 ₽ ▲ 2.5% · Per slot (FIR 2) PvE"));
+        label->setFont(font);
+        rows->addWidget(label);
+    }
+    rows->activate();
+}
+
 PriceTooltip::~PriceTooltip() {
     // Meant for the UI thread: pending work queued on ui_ dies with it.
     delete tooltip_;
@@ -446,6 +462,11 @@ void PriceTooltip::hide() {
         if (tooltip_) {
             tooltip_->hide();
             is_visible_ = false;
+        } else {
+            // The hover loop hides the window at every movement: the first
+            // comes once scanning runs, at least a rest's time before a show
+            // needs the fonts, and after the control window is drawn.
+            _warm_up();
         }
     });
 }
@@ -594,27 +615,52 @@ void PriceTooltip::_show_price_info_internal(const PriceInfo& info, int x, int y
     is_visible_ = true;
 }
 
-QPoint PriceTooltip::place_for(int x, int y, int w, int h, int sw, int sh) {
-    int left = x + config::TOOLTIP_OFFSET_X;
-    int top = y + config::TOOLTIP_OFFSET_Y;
-    if (left + w > sw) left = x - w - 10;
-    if (top + h > sh) top = y - h - 10;
-    left = std::max(0, std::min(left, sw - w));
-    top = std::max(0, std::min(top, sh - h));
-    return {left, top};
+QPoint PriceTooltip::place_for(int x, int y, int w, int h, const DesktopRect& monitor) {
+    const long long right = monitor.right(), bottom = monitor.bottom();
+    long long left = static_cast<long long>(x) + config::TOOLTIP_OFFSET_X;
+    long long top = static_cast<long long>(y) + config::TOOLTIP_OFFSET_Y;
+    if (left + w > right) left = static_cast<long long>(x) - w - 10;
+    if (top + h > bottom) top = static_cast<long long>(y) - h - 10;
+    left = std::max<long long>(monitor.left, std::min(left, right - w));
+    top = std::max<long long>(monitor.top, std::min(top, bottom - h));
+    return {static_cast<int>(left), static_cast<int>(top)};
 }
+
+namespace {
+
+// A monitor as Qt sees it: its rectangle in pixels, and how many of them
+// make one of Qt's units there.
+struct ScreenPixels {
+    DesktopRect pixels;
+    qreal ratio = 1.0;
+};
+
+// Qt keeps each screen's top-left corner in pixels and divides only its
+// size by the screen's scaling, so a point on a screen maps between the two
+// about that corner.
+ScreenPixels pixels_of(const QScreen& screen) {
+    const QRect g = screen.geometry();
+    const qreal ratio = screen.devicePixelRatio();
+    return {{g.x(), g.y(), qRound(g.width() * ratio), qRound(g.height() * ratio)}, ratio};
+}
+
+}  // namespace
 
 void PriceTooltip::_place(int x, int y) {
     tooltip_->layout()->activate();
-    // Pointer positions are screen pixels; under display scaling Qt places
-    // windows in device-independent units, so work in pixels and convert.
-    QScreen* primary = QGuiApplication::primaryScreen();
-    const qreal ratio = primary ? primary->devicePixelRatio() : 1.0;
-    const QSize screen = primary ? primary->geometry().size() : QSize(1920, 1080);
+    // Pointer positions are desktop pixels; under display scaling Qt places
+    // windows in units of the screen's scaling: place in pixels on the
+    // pointer's monitor, then convert with that monitor's scaling.
+    std::vector<ScreenPixels> screens;
+    for (const QScreen* screen : QGuiApplication::screens()) screens.push_back(pixels_of(*screen));
+    if (screens.empty()) screens.push_back({{0, 0, 1920, 1080}, 1.0});
+    std::vector<DesktopRect> monitors;
+    for (const ScreenPixels& s : screens) monitors.push_back(s.pixels);
+    const ScreenPixels& on = screens[monitor_at(monitors, x, y)];
     const QSize size = tooltip_->size();
-    const QPoint px = place_for(x, y, qRound(size.width() * ratio), qRound(size.height() * ratio),
-                                qRound(screen.width() * ratio), qRound(screen.height() * ratio));
-    tooltip_->move(qRound(px.x() / ratio), qRound(px.y() / ratio));
+    const QPoint px = place_for(x, y, qRound(size.width() * on.ratio), qRound(size.height() * on.ratio), on.pixels);
+    const QPoint origin(on.pixels.left, on.pixels.top);
+    tooltip_->move(origin + QPoint(qRound((px.x() - origin.x()) / on.ratio), qRound((px.y() - origin.y()) / on.ratio)));
 }
 
 std::string PriceTooltip::format_price(double value) {
