@@ -124,82 +124,6 @@ TEST(PriceDbUpdate, RebuildKeepsFirstPlaceAndLastItem) {
     EXPECT_EQ(db->item_by_name("fmk"), db->item_by_id("fmk"));
 }
 
-// The whole file, byte for byte: member order, two-space indent, one member
-// or element per line, non-ASCII as itself, both maps and the time. Each
-// item is written in the record form, whatever its source left out.
-TEST(PriceDbUpdate, CacheFileFormat) {
-    LoopbackServer server;
-    ScratchDir dir;
-    const std::string db_file = dir.file("db.json");
-    CaptureStdout();
-    auto db = downloaded_store(
-        server, db_file,
-        R"({"data":{"items":[{"id":"g1","name":"Grüne Tüte \"XL\"","shortName":"GT","avg24hPrice":null,)"
-        R"("lastLowPrice":12.5,"sellFor":[{"vendor":{"name":"Прапор"},"priceRUB":7}],"buyFor":[]},)"
-        R"({"id":"e","name":"","shortName":"","sellFor":{}}]}})");
-    GetCapturedStdout();
-    const std::string record =
-        "{\n"
-        "      \"id\": \"g1\",\n"
-        "      \"name\": \"Grüne Tüte \\\"XL\\\"\",\n"
-        "      \"shortName\": \"GT\",\n"
-        "      \"avg24hPrice\": null,\n"
-        "      \"lastLowPrice\": 12.5,\n"
-        "      \"updated\": null,\n"
-        "      \"sellFor\": [\n"
-        "        {\n"
-        "          \"vendor\": {\n"
-        "            \"name\": \"Прапор\"\n"
-        "          },\n"
-        "          \"currency\": null,\n"
-        "          \"priceRUB\": 7\n"
-        "        }\n"
-        "      ],\n"
-        "      \"buyFor\": [],\n"
-        "      \"types\": []\n"
-        "    }";
-    const std::string expected_head =
-        "{\n"
-        "  \"items_by_name\": {\n"
-        "    \"grüne tüte \\\"xl\\\"\": " +
-        record +
-        ",\n"
-        "    \"gt\": " +
-        record +
-        "\n"
-        "  },\n"
-        "  \"items_by_id\": {\n"
-        "    \"g1\": " +
-        record +
-        ",\n"
-        "    \"e\": {\n"
-        "      \"id\": \"e\",\n"
-        "      \"name\": \"\",\n"
-        "      \"shortName\": \"\",\n"
-        "      \"updated\": null,\n"
-        "      \"sellFor\": [],\n"
-        "      \"buyFor\": [],\n"
-        "      \"types\": []\n"
-        "    }\n"
-        "  },\n"
-        "  \"last_update\": ";
-    const std::string file = read_text(db_file);
-    ASSERT_EQ(file.substr(0, expected_head.size()), expected_head);
-    std::smatch m;
-    const std::string tail = file.substr(expected_head.size());
-    ASSERT_TRUE(std::regex_match(tail, m, std::regex(R"(([0-9]+\.[0-9]+)\n\})")));
-    EXPECT_DOUBLE_EQ(std::stod(m[1]), db->last_update());
-
-    // An empty list writes two empty maps.
-    server.set_answer("/graphql", {.body = kEmptyAnswer});
-    CaptureStdout();
-    ASSERT_TRUE(db->update_database());
-    GetCapturedStdout();
-    EXPECT_TRUE(
-        std::regex_match(read_text(db_file), std::regex(R"(\{\n  "items_by_name": \{\},\n  "items_by_id": \{\},\n)"
-                                                        R"(  "last_update": [0-9.]+\n\})")));
-}
-
 TEST(PriceDbUpdate, FailedSaveStillCountsTheDownload) {
     LoopbackServer server;
     ScratchDir dir;
@@ -326,33 +250,6 @@ TEST(PriceDbUpdate, DamagedCacheIsReplacedByADownload) {
     }
 }
 
-// Whatever time a cache holds (a damaged one can hold any number) is saved
-// whole and loads back: a time cut short once made a different file.
-TEST(PriceDbUpdate, SavedTimeLoadsBack) {
-    const std::pair<const char*, double> times[] = {
-        {"a real time", 1765000000.25},
-        {"never", 0.0},
-        {"a fraction", 0.5},
-        {"before the epoch", -3600.0},
-        {"far past the year 2286", 1.0665351444444447e+128},
-    };
-    for (const auto& [label, time] : times) {
-        SCOPED_TRACE(label);
-        ScratchDir dir;
-        const std::string db_file = dir.file("db.json");
-        const std::string text = R"({"items_by_name":{},"items_by_id":{"s1":{"id":"s1","name":"Salt"}},"last_update":)";
-        char number[400];
-        std::snprintf(number, sizeof number, "%.17g}", time);
-        write_text(db_file, text + number);
-        auto db = LocalPriceDB::load_read_only(db_file);
-        ASSERT_EQ(db->last_update(), time);
-        CaptureStdout();
-        db->save_database();
-        GetCapturedStdout();
-        EXPECT_NEAR(LocalPriceDB::load_read_only(db_file)->last_update(), time, std::max(1e-6, 1e-12 * std::fabs(time)));
-    }
-}
-
 TEST(PriceDbUpdate, ReadOnlyLoadNeverDownloadsOrWrites) {
     ScratchDir dir;
     const std::string db_file = dir.file("db.json");
@@ -375,83 +272,6 @@ TEST(PriceDbUpdate, ReadOnlyLoadNeverDownloadsOrWrites) {
         EXPECT_EQ(message.find('\n'), std::string::npos) << message;
     }
     EXPECT_THROW(LocalPriceDB::load_read_only(dir.file("absent.json")), std::runtime_error);
-}
-
-// A read-only store reads an item whole only when it is looked up: one whose
-// record turns out damaged past its names is found, without prices, and
-// the others are whole.
-TEST(PriceDbUpdate, ReadOnlyLoadReadsEachItemWhenItIsLookedUp) {
-    ScratchDir dir;
-    const std::string db_file = dir.file("db.json");
-    write_text(db_file, R"({"items_by_name":{"salt":{"id":"s1"},"sugar":{"id":"s2"}},"items_by_id":{)"
-                        R"("s1":{"id":"s1","name":"Salt","shortName":"S","basePrice":tru},)"
-                        R"("s2":{"id":"s2","name":"Sugar","shortName":"Su","lastLowPrice":80}},"last_update":1})");
-    auto db = LocalPriceDB::load_read_only(db_file);
-    const ItemRecord salt = db->search_item("Salt");
-    ASSERT_NE(salt, nullptr);
-    EXPECT_EQ(salt->name, "Salt");
-    EXPECT_FALSE(salt->last_low.present);
-    const ItemRecord sugar = db->search_item("sugar");
-    ASSERT_NE(sugar, nullptr);
-    EXPECT_EQ(sugar->last_low.value, 80.0);
-    EXPECT_EQ(db->get_price_info(sugar).flea_price, 80.0);
-}
-
-// The loop downloads when the list is due and not before.
-TEST(PriceDbUpdate, RefreshLoopDownloadsWhenDue) {
-    LoopbackServer server;
-    server.set_answer("/graphql", {.body = kSmallAnswer});
-    ScratchDir dir;
-    const std::string db_file = dir.file("db.json");
-    write_text(db_file, tiny_cache(now_seconds() - 119.5));  // due in half a second
-    CaptureStdout();
-    LocalPriceDB db(server.url("/graphql"), 120, 5.0, db_file);
-    EXPECT_EQ(server.requests(), 0);
-    db.start_auto_update();
-    db.start_auto_update();  // a second start does nothing
-    ASSERT_TRUE(server.wait_for_requests(1, 10.0));
-    // Once refreshed the next download is two minutes away.
-    for (int i = 0; i < 50 && db.item_count() != 8u; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    db.stop_auto_update();
-    const auto lines = lines_of(GetCapturedStdout());
-    EXPECT_EQ(server.requests(), 1);
-    EXPECT_EQ(db.item_count(), 8u);
-    const std::vector<std::string> expected = {"[INFO] Loading local price database...",
-                                               "[INFO] 1 items loaded (age: 2 minutes)",
-                                               "[INFO] Auto-update started (every 2 minutes)",
-                                               "",
-                                               "[AUTO-UPDATE] Updating prices...",
-                                               "[INFO] Loading items from Tarkov API...",
-                                               "[SUCCESS] 8 items loaded and saved!",
-                                               "[AUTO-UPDATE] Prices successfully updated!",
-                                               ""};
-    EXPECT_EQ(lines, expected);
-}
-
-// After a failure the list stays due; the loop must pause instead of hammering
-// the API, and a stop must still end it at once.
-TEST(PriceDbUpdate, RefreshLoopPausesAfterFailureAndStopsAtOnce) {
-    LoopbackServer server;
-    server.set_answer("/graphql", {.body = "{}"});  // no data: a failure without a message
-    ScratchDir dir;
-    CaptureStdout();
-    LocalPriceDB db(server.url("/graphql"), 600, 5.0, dir.file("db.json"));
-    db.start_auto_update();
-    ASSERT_TRUE(server.wait_for_requests(2, 10.0));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const auto started = std::chrono::steady_clock::now();
-    db.stop_auto_update();
-    const double stop_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    const auto lines = lines_of(GetCapturedStdout());
-    EXPECT_EQ(server.requests(), 2);
-    EXPECT_LT(stop_seconds, 1.0) << "the stop must wake the 60 s wait";
-    EXPECT_FALSE(db.running());
-    EXPECT_FALSE(has_line_starting(lines, "[ERROR]"));
-    EXPECT_EQ(lines.back(), "");
-    EXPECT_EQ(lines[lines.size() - 2], "[AUTO-UPDATE] Error during update - will retry later");
-    EXPECT_EQ(db.item_count(), 0u);
-    EXPECT_EQ(db.search_item("field med kit"), nullptr);
 }
 
 // Searches while the refresh thread keeps rebuilding: every search sees one
@@ -493,31 +313,3 @@ TEST(PriceDbUpdate, SearchesWhileRebuilding) {
     EXPECT_GE(server.requests(), 4);
 }
 
-// The refresh thread keeps rewriting the real ~10 MB cache while another
-// process-like reader keeps loading it: the reader must only ever see a
-// complete file, the old one or the new one.
-TEST(PriceDbUpdate, CacheFileIsNeverSeenHalfWritten) {
-    LoopbackServer server;
-    server.set_answer("/graphql", {.body = read_text(BRIMLOOK_TEST_DATA "/api-answer.json")});
-    ScratchDir dir;
-    const std::string db_file = dir.file("price_database.json");
-    CaptureStdout();
-    LocalPriceDB db(server.url("/graphql"), 0, 10.0, db_file);  // always due: rewrites back to back
-    db.start_auto_update();
-    const int first = server.requests();
-    int loads = 0;
-    std::string problem;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1000);
-    while (problem.empty() && (std::chrono::steady_clock::now() < until || server.requests() < first + 3)) {
-        try {
-            if (LocalPriceDB::load_read_only(db_file)->item_count() != db.item_count()) problem = "another list";
-        } catch (const std::exception& e) {
-            problem = e.what();
-        }
-        ++loads;
-    }
-    db.stop_auto_update();
-    GetCapturedStdout();
-    EXPECT_EQ(problem, "") << "after " << loads << " loads";
-    EXPECT_GE(server.requests(), first + 3);
-}

@@ -141,6 +141,25 @@ TEST(PriceFiles, TheFleaIsMarkedByItsFlagNotItsName) {
     EXPECT_EQ(item.sell_for[1].vendor, "Flea Market");
 }
 
+// data.fleaMarket's two rates; a rate that is not a usable number keeps its default.
+TEST(PriceFiles, FleaRatesFromTheItemsFilesData) {
+    const auto rates_of = [](const std::string& data) {
+        Texts set = tiny_set("{}");
+        set.items = R"({"data":)" + data + "}";
+        return list_of(set).rates;
+    };
+    const struct {
+        const char* data;
+        std::optional<FleaRates> rates;
+    } cases[] = {
+        {R"({"items":{},"fleaMarket":{"sellOfferFeeRate":0.05,"sellRequirementFeeRate":0.07}})", FleaRates{0.05, 0.07}},
+        {R"({"items":{},"fleaMarket":{"sellOfferFeeRate":0.05}})", FleaRates{0.05, 0.03}},
+        {R"({"items":{},"fleaMarket":{"sellOfferFeeRate":"0.05","sellRequirementFeeRate":-1}})", FleaRates{}},
+        {R"({"items":{},"fleaMarket":null})", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(rates_of(c.data), c.rates) << c.data;
+}
+
 TEST(PriceFiles, AGunHasItsAssembledSize) {
     const FetchResult r = list_of(tiny_set(
         R"({"a1":{"id":"a1","name":"a1 Name","width":3,"height":1,"properties":{"defaultWidth":5,"defaultHeight":2}}})"));

@@ -3,7 +3,7 @@
 
 #include "base/text_normalize.h"
 
-TEST(PriceDbText, CleanOcrText) {
+TEST(TextNormalize, CleanOcrText) {
     const std::pair<const char*, const char*> cases[] = {
         {"| )Field med kit", "Field med kit"},
         {"Bottle of water (0.6L)", "Bottle of water (06L)"},
@@ -31,7 +31,7 @@ TEST(PriceDbText, CleanOcrText) {
     for (const auto& [text, expected] : cases) EXPECT_EQ(clean_ocr_text(text), expected) << "text '" << text << "'";
 }
 
-TEST(PriceDbText, NormalizedKeyAndHelpers) {
+TEST(TextNormalize, NormalizedKeyAndHelpers) {
     EXPECT_EQ(normalize_key("| GRÜNE Tüte (0.5L)"), "grüne tüte (05l)");
     EXPECT_EQ(unicode_lower("ÄÖÜ ΣΑΣ İ"), "äöü σας i̇");
     EXPECT_EQ(strip_whitespace("\xe2\x80\x83 a b \n"), "a b");
