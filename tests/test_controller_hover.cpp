@@ -8,11 +8,7 @@
 
 #include "app/main.h"
 #include "controller_doubles.h"
-
-using testing::internal::CaptureStderr;
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStderr;
-using testing::internal::GetCapturedStdout;
+#include "console_lines.h"
 
 namespace {
 
@@ -110,9 +106,9 @@ TEST_F(Hover, MoveDuringRecognitionStillShowsAndCountsThenHidesAtNextLook) {
         d.clock->advance(0.3);  // a slow read
     };
     controller->on_mouse_move(400, 300);
-    CaptureStdout();
+    capture_console();
     run_until(1.6);
-    const std::string out = GetCapturedStdout();
+    const std::string out = captured_console();
 
     ASSERT_EQ(recognizer().calls.size(), 1u);
     const double returned = recognizer().calls[0].at + 0.3;
@@ -160,9 +156,9 @@ TEST_F(Hover, OnePixelMoveHidesShownPriceAndStartsNewRest) {
 TEST_F(Hover, NameThePriceListCannotMatchShowsAndCountsNothing) {
     recognizer().result = "Bolls";
     controller->on_mouse_move(400, 300);
-    CaptureStdout();
+    capture_console();
     run_until(5.0);
-    const std::string out = GetCapturedStdout();
+    const std::string out = captured_console();
     EXPECT_EQ(recognizer().calls.size(), 1u);
     EXPECT_TRUE(tooltip_calls("show").empty());
     EXPECT_TRUE(tooltip_calls("move").empty());
@@ -174,11 +170,10 @@ TEST_F(Hover, FailingRecognizerReportsOncePerRestPausesAndGoesOn) {
     recognizer().failure = "engine crashed";
     controller->on_mouse_move(400, 300);
     move_at(1.0, 800, 300);  // during the pause after the first failure
-    CaptureStdout();
-    CaptureStderr();
+    capture_console();
     run_until(4.5);
-    const std::string err = GetCapturedStderr();
-    const std::string out = GetCapturedStdout();
+    const std::string err = captured_errors();
+    const std::string out = captured_console();
 
     ASSERT_EQ(recognizer().calls.size(), 2u);
     EXPECT_EQ(occurrences(out, "Error in recognition loop: engine crashed\n"), 2);
@@ -197,9 +192,9 @@ TEST_F(Hover, FailingCounterUpdateIsIgnored) {
     recognizer().result = "Bolts";
     gui.fail_stats = true;
     controller->on_mouse_move(400, 300);
-    CaptureStdout();
+    capture_console();
     run_until(2.0);
-    const std::string out = GetCapturedStdout();
+    const std::string out = captured_console();
     EXPECT_EQ(tooltip_calls("show").size(), 1u);
     EXPECT_EQ(out.find("Error in recognition loop"), std::string::npos);
     EXPECT_FALSE(tooltip_calls("move").empty());  // the loop carried on showing it

@@ -596,7 +596,7 @@ TEST(GuiGameMode, PickReachesTheControllerWhichSavesItForTheNextStart) {
     parts.load_settings = load_player_settings;
     parts.save_settings = [](const PlayerSettings& s) { save_player_settings(s); };
 
-    testing::internal::CaptureStdout();
+    capture_console();
     ScannerGUI gui;
     auto controller = std::make_unique<Brimlook>(&gui, std::move(parts));
     gui.set_scanner(controller.get());
@@ -621,7 +621,7 @@ TEST(GuiGameMode, PickReachesTheControllerWhichSavesItForTheNextStart) {
     EXPECT_EQ(switches[1].mode, GameMode::pve);
     gui.set_scanner(nullptr);
     controller.reset();  // the store goes with it
-    const std::vector<std::string> lines = lines_of(testing::internal::GetCapturedStdout());
+    const std::vector<std::string> lines = lines_of(captured_console());
     std::vector<std::string> mode_lines;
     for (const auto& line : lines)
         if (line.rfind("[INFO] Game mode: ", 0) == 0) mode_lines.push_back(line);
@@ -798,7 +798,7 @@ TEST(GuiSettings, DialogReachesTheControllerTheStoreTheTooltipAndTheFile) {
     parts.load_settings = load_player_settings;
     parts.save_settings = [](const PlayerSettings& s) { save_player_settings(s); };
 
-    testing::internal::CaptureStdout();
+    capture_console();
     ScannerGUI gui;
     auto controller = std::make_unique<Brimlook>(&gui, std::move(parts));
     gui.set_scanner(controller.get());
@@ -866,7 +866,7 @@ TEST(GuiSettings, DialogReachesTheControllerTheStoreTheTooltipAndTheFile) {
 
     gui.set_scanner(nullptr);
     controller.reset();
-    const std::vector<std::string> lines = lines_of(testing::internal::GetCapturedStdout());
+    const std::vector<std::string> lines = lines_of(captured_console());
     EXPECT_FALSE(has_line_starting(lines, "[WARNING]"));
     EXPECT_TRUE(has_line_starting(lines, "[INFO] Game mode: PvE"));
 }

@@ -26,9 +26,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
-
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStdout;
+#include "console_lines.h"
 
 namespace {
 
@@ -167,7 +165,7 @@ TEST_F(Listeners, ControllerSeesMovesAndHotkeysThroughRealListeners) {
         return p.x == 321 && p.y == 654 && p.moved;
     }));
 
-    CaptureStdout();
+    capture_console();
     tap(XK_F9);
     ASSERT_TRUE(eventually([&] { return controller.is_running(); }));
     tap(XK_a);
@@ -175,7 +173,7 @@ TEST_F(Listeners, ControllerSeesMovesAndHotkeysThroughRealListeners) {
     ASSERT_TRUE(eventually([&] { return !controller.is_running(); }));
     tap(XK_F10);
     ASSERT_TRUE(eventually([&] { return ended == 0; }));
-    const std::string out = GetCapturedStdout();
+    const std::string out = captured_console();
     EXPECT_EQ(out,
               "[HOTKEY] F9 pressed - Toggle Scanner\n\nBrimlook started!\n"
               "Hover over items in Tarkov to see prices.\n\n#gui.start_scanner\n"

@@ -18,9 +18,6 @@
 #include "prices/cache_file.h"
 #include "prices/local_price_db.h"
 
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStdout;
-
 namespace {
 
 const std::string kBase = std::string(BRIMLOOK_PRICE_FILES) + "/base";
@@ -44,9 +41,9 @@ struct Refresh {
 };
 
 Refresh update(LocalPriceDB& db) {
-    CaptureStdout();
+    capture_console();
     const bool ok = db.update_database();
-    return {ok, lines_of(GetCapturedStdout())};
+    return {ok, lines_of(captured_console())};
 }
 
 std::vector<std::string> warnings(const std::vector<std::string>& lines) {
@@ -206,16 +203,16 @@ TEST(PriceDbLanguages, LanguageChangesAtRunTime) {
     EXPECT_EQ(s.server.requests("/regular/items_ru"), 0);
     EXPECT_EQ(info_of(*db, kGrenade).name, "RGD-5 hand grenade");
 
-    CaptureStdout();
+    capture_console();
     db->set_language(lang("ru"));
-    GetCapturedStdout();
+    captured_console();
     EXPECT_EQ(&db->language(), &lang("ru"));
     EXPECT_EQ(s.server.requests("/regular/items_ru"), 1);
     EXPECT_EQ(info_of(*db, kGrenade).name, "Ручная граната РГД-5");
 
-    CaptureStdout();
+    capture_console();
     db->set_language(lang("ge"));  // the game's code for German
-    GetCapturedStdout();
+    captured_console();
     EXPECT_EQ(s.server.requests("/regular/items_de"), 1);
     EXPECT_EQ(info_of(*db, kGrenade).name, "RGD-5 Handgranate");
     EXPECT_EQ(id_of(db->search_item("Ручная граната РГД-5")), "") << "Russian names went with Russian";

@@ -20,9 +20,6 @@
 #include "prices/item_record.h"
 #include "prices/local_price_db.h"
 
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStdout;
-
 namespace {
 
 const std::string kBase = std::string(BRIMLOOK_PRICE_FILES) + "/base";
@@ -37,9 +34,9 @@ struct Refresh {
 };
 
 Refresh update(LocalPriceDB& db) {
-    CaptureStdout();
+    capture_console();
     const bool ok = db.update_database();
-    return {ok, lines_of(GetCapturedStdout())};
+    return {ok, lines_of(captured_console())};
 }
 
 // The GraphQL API as it has answered since July 2026.
@@ -162,10 +159,10 @@ TEST(PriceSources, PveHasItsOwnPricesAndCache) {
     server.serve_folder(kBase);
     graphql_down(server);
     ScratchDir dir;
-    CaptureStdout();
+    capture_console();
     LocalPriceDB db(PriceSources{server.base_url(), server.url("/graphql"), GameMode::pve}, 600, 10.0,
                     dir.file("price_database.json"));
-    GetCapturedStdout();
+    captured_console();
     EXPECT_EQ(server.requests("/pve/items"), 1);
     EXPECT_EQ(server.requests("/regular/items"), 0);
     EXPECT_FALSE(std::filesystem::exists(dir / "price_database.json"));
@@ -174,16 +171,16 @@ TEST(PriceSources, PveHasItsOwnPricesAndCache) {
     EXPECT_EQ(db.get_price_info(db.item_by_id(db.id_keys().front())).mode, GameMode::pve);
 
     // A switch shows PvP's list; it had none, so it is downloaded.
-    CaptureStdout();
+    capture_console();
     db.set_game_mode(GameMode::regular);
-    GetCapturedStdout();
+    captured_console();
     EXPECT_EQ(db.game_mode(), GameMode::regular);
     expect_records(db, kBase + "/_expected/regular-records.json");
     EXPECT_EQ(db.get_price_info(db.item_by_id(db.id_keys().front())).mode, GameMode::regular);
     // Back to PvE: its fresh cache is shown at once, with no download.
-    CaptureStdout();
+    capture_console();
     db.set_game_mode(GameMode::pve);
-    const auto lines = lines_of(GetCapturedStdout());
+    const auto lines = lines_of(captured_console());
     EXPECT_FALSE(has_line_starting(lines, "[INFO] Loading items from Tarkov API..."));
     EXPECT_EQ(server.requests("/pve/items"), 1);
     expect_records(db, kBase + "/_expected/pve-records.json");
@@ -439,16 +436,16 @@ TEST(PriceSources, SeasonalPricesHaveTheirOwnFilesAndCache) {
     graphql_down(server);
     ScratchDir dir;
     const std::string regular_file = dir.file("price_database.json");
-    CaptureStdout();
+    capture_console();
     LocalPriceDB db(PriceSources{server.base_url(), server.url("/graphql"), GameMode::regular}, 600, 10.0, regular_file);
-    GetCapturedStdout();
+    captured_console();
     const std::string regular_cache = read_file(regular_file);
     const int graphql_before = server.requests("/graphql");
 
     // Not published: 404, and nothing changes.
-    CaptureStdout();
+    capture_console();
     EXPECT_EQ(db.set_game_mode(GameMode::pvp_season), GameMode::regular);
-    const auto refused = lines_of(GetCapturedStdout());
+    const auto refused = lines_of(captured_console());
     ASSERT_FALSE(refused.empty());
     EXPECT_EQ(refused.back(), "[WARNING] No seasonal PvP prices are published - keeping PvP");
     EXPECT_EQ(db.game_mode(), GameMode::regular);
@@ -460,9 +457,9 @@ TEST(PriceSources, SeasonalPricesHaveTheirOwnFilesAndCache) {
 
     // Published: its own list in its own cache.
     serve_seasonal(server);
-    CaptureStdout();
+    capture_console();
     EXPECT_EQ(db.set_game_mode(GameMode::pvp_season), GameMode::pvp_season);
-    GetCapturedStdout();
+    captured_console();
     EXPECT_EQ(db.item_count(), 4099u);
     EXPECT_EQ(server.requests("/pvp-season/items"), 2);
     EXPECT_TRUE(std::filesystem::exists(dir / "price_database_pvp_season.json"));

@@ -14,11 +14,6 @@
 #include "platform/image/image_screen.h"
 #include "reading/image_recognition_v5_ocr.h"
 
-using testing::internal::CaptureStderr;
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStderr;
-using testing::internal::GetCapturedStdout;
-
 namespace {
 
 // Stands in for Windows.Media.Ocr: answers with fixed lines and keeps the
@@ -56,10 +51,10 @@ protected:
     platform::ImageScreen screen{cv::Mat(1080, 1920, CV_8UC3, cv::Scalar(90, 90, 90))};
 
     Made make(OcrEngines engines) {
-        CaptureStdout();
+        capture_console();
         Made m;
         m.recognizer = std::make_unique<ItemRecognizerV5>(screen, nullptr, std::move(engines));
-        m.lines = lines_of(GetCapturedStdout());
+        m.lines = lines_of(captured_console());
         return m;
     }
 };
@@ -182,9 +177,9 @@ TEST_F(EngineTest, WindowsOcrReadsTheDoubledCropAndJoinsLines) {
     std::vector<std::vector<unsigned char>> seen;
     Made m = make(windows_answering({"  Graphics card", "Electronics "}, &asked, &seen));
     const cv::Mat crop(30, 120, CV_8UC3, cv::Scalar(10, 20, 200));  // blue-green-red: red
-    CaptureStdout();
+    capture_console();
     EXPECT_EQ(m.recognizer->extract_tooltip_text_ocr(crop), "Graphics card Electronics");
-    EXPECT_EQ(GetCapturedStdout(), "");
+    EXPECT_EQ(captured_console(), "");
     ASSERT_EQ(seen.size(), 1u);
     const cv::Mat decoded = cv::imdecode(seen[0], cv::IMREAD_UNCHANGED);
     ASSERT_EQ(decoded.size(), cv::Size(240, 60));
@@ -199,9 +194,9 @@ TEST_F(EngineTest, WindowsOcrRereadsABoxLineByLine) {
     Made m = make(windows_answering({"Graphics card"}, &asked, &seen));
     cv::Mat box(24, 200, CV_8UC3, cv::Scalar(26, 26, 26));
     cv::rectangle(box, cv::Rect(20, 8, 150, 9), cv::Scalar(228, 228, 228), cv::FILLED);
-    CaptureStdout();
+    capture_console();
     EXPECT_EQ(m.recognizer->reread_tooltip_text_ocr(box), "Graphics card");
-    EXPECT_EQ(GetCapturedStdout(), "");
+    EXPECT_EQ(captured_console(), "");
     ASSERT_EQ(seen.size(), 1u);
     const cv::Mat line = ItemRecognizerV5::text_line_images(box, 1.0).front();
     const cv::Mat decoded = cv::imdecode(seen[0], cv::IMREAD_UNCHANGED);
@@ -256,11 +251,10 @@ TEST_F(EngineTest, EngineFailuresAreReportedAndReadAsNothing) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         Made m = make(c.engines);
-        CaptureStdout();
-        CaptureStderr();
+        capture_console();
         EXPECT_FALSE(m.recognizer->extract_tooltip_text_ocr(cv::Mat(30, 120, CV_8UC3, cv::Scalar(20, 20, 20))));
-        const auto lines = lines_of(GetCapturedStdout());
-        const std::string trace = GetCapturedStderr();
+        const auto lines = lines_of(captured_console());
+        const std::string trace = captured_errors();
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_EQ(lines[0], c.line);
         EXPECT_EQ(trace.empty(), !c.trace) << trace;

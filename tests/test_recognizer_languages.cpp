@@ -2,7 +2,10 @@
 // language's data (and English, for the names that mix in Latin words) on a
 // tooltip drawn as the game draws it, the engine choice for a language, and
 // the fallback to English where the language's data is not installed.
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <set>
 #include <string>
@@ -16,10 +19,40 @@
 #include "reading/image_recognition_v5_ocr.h"
 #include "reading/tesseract_ocr.h"
 
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStdout;
-
 namespace {
+
+// What the process writes on its standard error stream while alive, whoever
+// writes it: Tesseract prints its own complaints there, past the console.
+class StderrText {
+public:
+    StderrText() : file_(std::tmpfile()) {
+        std::fflush(stderr);
+        saved_ = ::dup(STDERR_FILENO);
+        ::dup2(::fileno(file_), STDERR_FILENO);
+    }
+    ~StderrText() {
+        restore();
+        std::fclose(file_);
+    }
+    std::string take() {
+        restore();
+        std::string text;
+        std::rewind(file_);
+        for (int c; (c = std::fgetc(file_)) != EOF;) text.push_back(static_cast<char>(c));
+        return text;
+    }
+
+private:
+    void restore() {
+        if (saved_ < 0) return;
+        std::fflush(stderr);
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+        saved_ = -1;
+    }
+    std::FILE* file_;
+    int saved_ = -1;
+};
 
 struct Shown {
     cv::Mat image;
@@ -57,24 +90,24 @@ TEST(ReaderLanguages, ReadsEachLanguagesNamesWithItsData) {
     for (const auto& c : cases) names.insert(c.name);
     platform::ImageScreen screen(screen_with(cases[0].name).image);
     // The store's check stands in as the list of the names shown.
-    CaptureStdout();
+    capture_console();
     ItemRecognizerV5 recognizer(
         screen, [&names](const std::string& text) { return names.count(text) > 0; }, language("ru"));
-    GetCapturedStdout();
+    captured_console();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         if (recognizer.language().game_code != c.language) {
-            CaptureStdout();
+            capture_console();
             recognizer.set_language(language(c.language));
-            const auto lines = lines_of(GetCapturedStdout());
+            const auto lines = lines_of(captured_console());
             EXPECT_TRUE(has_line_starting(lines, "[INFO] Tesseract OCR is being used"))
                 << testing::PrintToString(lines);
         }
         const Shown shown = screen_with(c.name);
         screen.set_image(shown.image);
-        CaptureStdout();
+        capture_console();
         const auto read = recognizer.recognize_item_at_position(shown.pointer.x(), shown.pointer.y());
-        const std::string log = GetCapturedStdout();
+        const std::string log = captured_console();
         EXPECT_EQ(read.value_or("-"), c.name) << log;
     }
 }
@@ -84,12 +117,12 @@ TEST(ReaderLanguages, EnglishDataDoesNotReadCyrillic) {
     const std::string name = "Оперативная память";
     const Shown shown = screen_with(name);
     platform::ImageScreen screen(shown.image);
-    CaptureStdout();
+    capture_console();
     ItemRecognizerV5 recognizer(screen, [&name](const std::string& text) { return text == name; });
-    GetCapturedStdout();
-    CaptureStdout();
+    captured_console();
+    capture_console();
     EXPECT_FALSE(recognizer.recognize_item_at_position(shown.pointer.x(), shown.pointer.y()));
-    GetCapturedStdout();
+    captured_console();
 }
 
 TEST(ReaderLanguages, MissingDataWarnsOnceAndReadsEnglish) {
@@ -105,11 +138,11 @@ TEST(ReaderLanguages, MissingDataWarnsOnceAndReadsEnglish) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.data);
-        CaptureStdout();
-        testing::internal::CaptureStderr();
+        capture_console();
+        StderrText stderr_text;
         auto engine = std::make_unique<TesseractOCR>(c.data);
-        const auto lines = lines_of(GetCapturedStdout());
-        const std::string errors = testing::internal::GetCapturedStderr();
+        const auto lines = lines_of(captured_console());
+        const std::string errors = captured_errors() + stderr_text.take();
         EXPECT_EQ(lines, std::vector<std::string>{c.warning});
         EXPECT_EQ(errors, "") << "the engine is not asked for data it cannot find";
         EXPECT_EQ(engine->data(), "eng");
@@ -119,11 +152,11 @@ TEST(ReaderLanguages, MissingDataWarnsOnceAndReadsEnglish) {
         OcrEngines engines;
         TesseractOCR* kept = engine.release();
         engines.tesseract = [kept]() -> std::unique_ptr<OcrEngine> { return std::unique_ptr<OcrEngine>(kept); };
-        CaptureStdout();
+        capture_console();
         ItemRecognizerV5 recognizer(screen, {}, std::move(engines));
         EXPECT_EQ(recognizer.recognize_item_at_position(shown.pointer.x(), shown.pointer.y()).value_or("-"),
                   "Salewa first aid kit");
-        GetCapturedStdout();
+        captured_console();
     }
 }
 
@@ -134,9 +167,9 @@ TEST(ReaderLanguages, TheSystemsEnginesForALanguage) {
     for (const char* code : {"en", "ru", "ch", "jp"}) {
         SCOPED_TRACE(code);
         const GameLanguage& lang = language(code);
-        CaptureStdout();
+        capture_console();
         ItemRecognizerV5 recognizer(screen, {}, lang);
-        const auto lines = lines_of(GetCapturedStdout());
+        const auto lines = lines_of(captured_console());
         EXPECT_TRUE(recognizer.use_tesseract);
         EXPECT_EQ(recognizer.language().game_code, lang.game_code);
         EXPECT_FALSE(has_line_starting(lines, "[WARNING] Tesseract has no")) << testing::PrintToString(lines);

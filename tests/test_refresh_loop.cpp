@@ -13,9 +13,6 @@
 #include "console_lines.h"
 #include "price_db_fixture.h"
 
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStdout;
-
 namespace {
 
 std::string tiny_cache(double last_update) {
@@ -34,7 +31,7 @@ TEST(RefreshLoop, DownloadsWhenDue) {
     ScratchDir dir;
     const std::string db_file = dir.file("db.json");
     write_text(db_file, tiny_cache(now_seconds() - 119.5));  // due in half a second
-    CaptureStdout();
+    capture_console();
     LocalPriceDB db(server.url("/graphql"), 120, 5.0, db_file);
     EXPECT_EQ(server.requests(), 0);
     db.start_auto_update();
@@ -44,7 +41,7 @@ TEST(RefreshLoop, DownloadsWhenDue) {
     for (int i = 0; i < 50 && db.item_count() != 8u; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     db.stop_auto_update();
-    const auto lines = lines_of(GetCapturedStdout());
+    const auto lines = lines_of(captured_console());
     EXPECT_EQ(server.requests(), 1);
     EXPECT_EQ(db.item_count(), 8u);
     const std::vector<std::string> expected = {"[INFO] Loading local price database...",
@@ -65,7 +62,7 @@ TEST(RefreshLoop, PausesAfterFailureAndStopsAtOnce) {
     LoopbackServer server;
     server.set_answer("/graphql", {.body = "{}"});  // no data: a failure without a message
     ScratchDir dir;
-    CaptureStdout();
+    capture_console();
     LocalPriceDB db(server.url("/graphql"), 600, 5.0, dir.file("db.json"));
     db.start_auto_update();
     ASSERT_TRUE(server.wait_for_requests(2, 10.0));
@@ -73,7 +70,7 @@ TEST(RefreshLoop, PausesAfterFailureAndStopsAtOnce) {
     const auto started = std::chrono::steady_clock::now();
     db.stop_auto_update();
     const double stop_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    const auto lines = lines_of(GetCapturedStdout());
+    const auto lines = lines_of(captured_console());
     EXPECT_EQ(server.requests(), 2);
     EXPECT_LT(stop_seconds, 1.0) << "the stop must wake the 60 s wait";
     EXPECT_FALSE(db.running());
