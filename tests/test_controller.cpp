@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/main.h"
+#include "eventually.h"
 #include "console_lines.h"
 #include "controller_doubles.h"
 
@@ -52,16 +53,6 @@ const char* const startup_tail =
     "#keyboard_listener.start\n"
     "[INFO] Hotkeys active\n"
     "#start_auto_check\n";
-
-// Waits (bounded) for a condition another thread brings about.
-template <class F>
-bool eventually(F condition) {
-    for (int i = 0; i < 2000; ++i) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return condition();
-}
 
 platform::KeyEvent named(const std::string& n) { return {n, ""}; }
 platform::KeyEvent text(const std::string& t) { return {std::nullopt, t}; }

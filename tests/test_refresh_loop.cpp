@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "console_lines.h"
+#include "eventually.h"
 #include "price_db_fixture.h"
 
 namespace {
@@ -38,8 +39,7 @@ TEST(RefreshLoop, DownloadsWhenDue) {
     db.start_auto_update();  // a second start does nothing
     ASSERT_TRUE(server.wait_for_requests(1, 10.0));
     // Once refreshed the next download is two minutes away.
-    for (int i = 0; i < 50 && db.item_count() != 8u; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(eventually([] { return lines_of(console_so_far()).size() >= 9; }, 10.0)) << console_so_far();
     db.stop_auto_update();
     const auto lines = lines_of(captured_console());
     EXPECT_EQ(server.requests(), 1);
@@ -66,7 +66,11 @@ TEST(RefreshLoop, PausesAfterFailureAndStopsAtOnce) {
     LocalPriceDB db(server.url("/graphql"), 600, 5.0, dir.file("db.json"));
     db.start_auto_update();
     ASSERT_TRUE(server.wait_for_requests(2, 10.0));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(eventually([] {
+        const auto lines = lines_of(console_so_far());
+        return lines.size() >= 2 && lines[lines.size() - 2] == "[AUTO-UPDATE] Error during update - will retry later";
+    }, 10.0)) << console_so_far();
+    EXPECT_FALSE(server.wait_for_requests(3, 0.3)) << "no retry before the pause is over";
     const auto started = std::chrono::steady_clock::now();
     db.stop_auto_update();
     const double stop_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();

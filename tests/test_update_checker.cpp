@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "app/update_checker.h"
+#include "eventually.h"
 #include "loopback_server.h"
 #include "console_lines.h"
 
@@ -137,8 +138,7 @@ TEST(AutoCheck, PromptsAtEveryCheckWhileNewerIsPublished) {
         UpdateChecker checker(&window, server.url(), 1.0, 0.01, 0.02);
         checker.start_auto_check();
         checker.start_auto_check();  // already running: no second loop
-        for (int i = 0; i < 500 && window.prompt_count() < 3; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        eventually([&] { return window.prompt_count() >= 3; });
         checker.stop();
     }
     captured_console();
