@@ -13,17 +13,6 @@
 #include "console_lines.h"
 #include "price_db_fixture.h"
 
-namespace {
-
-std::string tiny_cache(double last_update) {
-    char number[64];
-    std::snprintf(number, sizeof number, "%.6f", last_update);
-    return std::string(R"({"items_by_name":{"salt":{"id":"s1","name":"Salt","shortName":"Salt"}},)") +
-           R"("items_by_id":{"s1":{"id":"s1","name":"Salt","shortName":"Salt"}},"last_update":)" + number + "}";
-}
-
-}  // namespace
-
 // Every answer rule, each from a store that already holds a good list and cache.
 TEST(PriceDbUpdate, AnswerRules) {
     struct Case {

@@ -14,17 +14,6 @@
 #include "eventually.h"
 #include "price_db_fixture.h"
 
-namespace {
-
-std::string tiny_cache(double last_update) {
-    char number[64];
-    std::snprintf(number, sizeof number, "%.6f", last_update);
-    return std::string(R"({"items_by_name":{"salt":{"id":"s1","name":"Salt","shortName":"Salt"}},)") +
-           R"("items_by_id":{"s1":{"id":"s1","name":"Salt","shortName":"Salt"}},"last_update":)" + number + "}";
-}
-
-}  // namespace
-
 // The loop downloads when the list is due and not before.
 TEST(RefreshLoop, DownloadsWhenDue) {
     LoopbackServer server;
