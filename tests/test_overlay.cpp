@@ -602,6 +602,24 @@ TEST_F(TooltipTest, PlacedOnTheRealScreen) {
     EXPECT_EQ(tip.tooltip()->pos(), QPoint(725, 475));
 }
 
+// Each window is placed by its own size, not by the size of the item shown
+// before it (which once put a tall window after a short one past the
+// screen's bottom edge).
+TEST_F(TooltipTest, PlacedByItsOwnSizeWhateverCameBefore) {
+    const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+    const PriceInfo big{"A much longer name than the other", "Big", 100, 200, {{"Prapor", 1}, {"Skier", 2}, {"Ragman", 3}}};
+    const PriceInfo small{"Small", "", 0, 0, {}};
+    const int x = screen.width() - 10, y = screen.height() - 20;
+    for (const auto& [first, second] : {std::pair{big, small}, std::pair{small, big}}) {
+        SCOPED_TRACE(first.name + " then " + second.name);
+        show(first, x, y);
+        show(second, x, y);
+        const QRect placed = tip.tooltip()->geometry();
+        EXPECT_EQ(placed.topLeft(),
+                  PriceTooltip::place_for(x, y, placed.width(), placed.height(), screen.width(), screen.height()));
+    }
+}
+
 TEST_F(TooltipTest, HiddenOrUnmadeWindowIgnoresMovesAndHides) {
     tip.hide();
     tip.update_position(300, 300);

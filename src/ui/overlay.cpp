@@ -495,6 +495,9 @@ QPoint PriceTooltip::place_for(int x, int y, int w, int h, int sw, int sh) {
 }
 
 void PriceTooltip::_place(int x, int y) {
+    // The frame's rows first: until they are laid out, the window's layout
+    // sizes it for the item before.
+    rows_->activate();
     tooltip_->layout()->activate();
     // Pointer positions are screen pixels; under display scaling Qt places
     // windows in device-independent units, so work in pixels and convert.
