@@ -21,6 +21,7 @@
 #include "files.h"
 #include "game_screens.h"
 #include "loopback_server.h"
+#include "price_history_files.h"
 #include "process.h"
 #include "programs.h"
 #include "scene.h"
@@ -345,7 +346,9 @@ TEST_F(WholeProgram, NoCacheAndNoNetworkStillScansAndExits) {
 // The player's settings file steers the real program: the mode it names is
 // told at start, and with no cache the prices come from the price files at
 // the address it names, while the GraphQL API answers as it has since July
-// 2026. A rest on an item then shows its price.
+// 2026. A rest on an item then shows its price, and a moment later (its
+// history file is slow here) the chart of its last week below the prices:
+// the window grows downwards, neither moved nor widened.
 TEST_F(WholeProgram, SettingsFileChoosesTheModeAndThePriceServers) {
     if (e2e::under_wine()) GTEST_SKIP() << "Wine keeps the settings file in its own profile";
     LoopbackServer server;
@@ -365,17 +368,48 @@ TEST_F(WholeProgram, SettingsFileChoosesTheModeAndThePriceServers) {
 
     x_->tap_key("F9");
     ASSERT_TRUE(brimlook_->wait_for_line("Brimlook started!", 10)) << dump();
-    bool priced = false;
+    std::string history;
     for (const auto& c : picks(4)) {
+        const std::string path = "/pve/prices/" + c.id;
+        server.set_file(path, history_files::file_text(history_files::history(1786000000000, 5, 30)));
+        server.set_fault(path, {.delay_seconds = 1.0});
         const std::size_t from = brimlook_->out_lines().size();
         x_->glide_pointer(c.x, c.y);
         if (brimlook_->wait_for_line("✓ ", 6, from)) {
-            priced = true;
+            history = path;
             break;
         }
         x_->glide_pointer(c.x + 30, c.y + 150, 4);
     }
-    EXPECT_TRUE(priced) << "no rest was priced\n" << dump();
+    ASSERT_FALSE(history.empty()) << "no rest was priced\n" << dump();
+
+    std::optional<e2e::WindowInfo> shown;
+    for (int i = 0; i < 50 && !shown; ++i) {
+        if (i) std::this_thread::sleep_for(20ms);
+        shown = price_tooltip();
+    }
+    ASSERT_TRUE(shown) << "no price tooltip mapped";
+    std::this_thread::sleep_for(200ms);  // resized to its text a moment after it is mapped
+    shown = price_tooltip();
+    ASSERT_TRUE(shown);
+    const cv::Mat before = x_->screenshot();
+    std::optional<e2e::WindowInfo> grown;
+    for (int i = 0; i < 250 && !grown; ++i) {
+        std::this_thread::sleep_for(20ms);
+        if (const auto now = price_tooltip(); now && now->height != shown->height) grown = now;
+    }
+    ASSERT_TRUE(grown) << "no chart came; " << history << " asked " << server.requests(history) << " times\n" << dump();
+    EXPECT_EQ(server.requests(history), 1);
+    EXPECT_EQ(cv::Point(grown->x, grown->y), cv::Point(shown->x, shown->y));
+    EXPECT_EQ(grown->width, shown->width);
+    EXPECT_GT(grown->height, shown->height);
+    std::this_thread::sleep_for(100ms);
+    const fs::path shots = fs::path(BRIMLOOK_BUILD_DIR) / "screenshots";
+    fs::create_directories(shots);
+    cv::imwrite((shots / "whole_program_window.png").string(),
+                before(cv::Rect(shown->x, shown->y, shown->width, shown->height)));
+    cv::imwrite((shots / "whole_program_chart.png").string(),
+                x_->screenshot()(cv::Rect(grown->x, grown->y, grown->width, grown->height)));
     end_with_f10();
 }
 
