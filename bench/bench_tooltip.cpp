@@ -1,7 +1,12 @@
 // The price tooltip's show time (queued, then built and placed on the UI
-// thread) with the prices alone and with what the item is worth and needs.
-// Runs on the X display given (Xvfb in practice).
+// thread) with the prices alone, with what the item is worth and needs, and
+// with that and the chart of its last week coming after it. Runs on the X
+// display given (Xvfb in practice).
 #include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
 
 #include <QApplication>
 #include <QWidget>
@@ -55,10 +60,43 @@ void show(benchmark::State& state, PriceInfo info) {
     }
 }
 
+// A week every 10 minutes, as the provider's file has it.
+PriceHistory week_of(const std::string& id) {
+    PriceHistory h{id, GameMode::regular, {}};
+    const std::int64_t newest = 1786000000000, step = 600000;
+    for (int i = 0; i <= 7 * 24 * 6; ++i) {
+        const double price = 116000 + 3000 * std::sin(i / 40.0);
+        h.points.push_back({newest - (7 * 24 * 6 - i) * step, price, price - 2500});
+    }
+    return h;
+}
+
+// The show, then the chart drawn below it, item after item.
+void BM_ShowWithValueNeedsAndChart(benchmark::State& state) {
+    PriceInfo items[2] = {with_value(), with_value()};
+    items[0].item_id = "5c0558060db834001b735271";
+    items[1].name = "Salewa first aid kit";
+    items[1].short_name = "Salewa";
+    items[1].item_id = "544fb45d4bdc2dee738b4568";
+    const PriceHistory weeks[2] = {week_of(items[0].item_id), week_of(items[1].item_id)};
+    int n = 0;
+    PriceTooltip tip;
+    for (auto _ : state) {
+        tip.show_price_info(items[n % 2], 400 + (n % 2) * 40, 400);
+        QApplication::processEvents();
+        tip.show_price_history(weeks[n % 2]);
+        QApplication::processEvents();
+        ++n;
+        tip.hide();
+        QApplication::processEvents();
+    }
+}
+
 void BM_ShowPricesOnly(benchmark::State& state) { show(state, prices_only()); }
 void BM_ShowWithValueAndNeeds(benchmark::State& state) { show(state, with_value()); }
 BENCHMARK(BM_ShowPricesOnly)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ShowWithValueAndNeeds)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ShowWithValueNeedsAndChart)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 
