@@ -51,8 +51,8 @@ public:
     struct Options {
         double refetch_seconds = 600.0;
         std::size_t items_kept = 256;  // the items asked for longest ago go first
-        std::function<double()> clock;  // monotonic seconds; none: the steady clock
-        HistoryLimits limits;
+        std::function<double()> clock{};  // monotonic seconds; none: the steady clock
+        HistoryLimits limits{};
     };
     explicit HistoryFetcher(std::string files_url, Options options);
     explicit HistoryFetcher(std::string files_url) : HistoryFetcher(std::move(files_url), Options()) {}
