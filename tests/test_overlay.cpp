@@ -836,8 +836,9 @@ TEST_F(TooltipTest, ChartArrivesBelowThePricesWithoutMovingOrWideningTheWindow) 
 TEST_F(TooltipTest, ChartOnlyForTheItemShownWithTwoPricesWhileSwitchedOn) {
     const PriceInfo gamma = gamma_with_id();
     PriceHistory one_price = rising_week(gamma.item_id);
-    one_price.points.resize(2);
+    one_price.points.resize(3);
     one_price.points[1].price.reset();
+    one_price.points[2].price = 0;  // no listings: no price
     ValueRows off;
     off.chart = false;
     const struct {
@@ -848,7 +849,7 @@ TEST_F(TooltipTest, ChartOnlyForTheItemShownWithTwoPricesWhileSwitchedOn) {
     } cases[] = {
         {"another item", rising_week("5c0e874186f7745dc7616606"), {}, false},
         {"the item in another economy", rising_week(gamma.item_id, GameMode::pve), {}, false},
-        {"one point with a price", one_price, {}, false},
+        {"one point with a price above 0", one_price, {}, false},
         {"no points (no file)", PriceHistory{gamma.item_id, GameMode::regular, {}}, {}, false},
         {"switched off", rising_week(gamma.item_id), off, false},
         {"the window hidden before it came", rising_week(gamma.item_id), {}, true},

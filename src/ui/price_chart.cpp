@@ -25,6 +25,9 @@ struct Column {
     double low = std::numeric_limits<double>::infinity();
 };
 
+// A price of 0 is no price: an hour without listings.
+bool is_price(const std::optional<double>& v) { return v && *v > 0; }
+
 struct Shape {
     QPolygonF line;  // the price
     QPolygonF low;  // the lowest listing, closed along the bottom
@@ -39,13 +42,13 @@ Shape shape_of(const std::vector<PricePoint>& points, std::int64_t newest_ms, co
         const double at = (static_cast<double>(p.timestamp_ms) - from) / static_cast<double>(kPriceHistorySpanMs);
         const int i = std::clamp(static_cast<int>(at * width), 0, width - 1);
         Column& c = columns[static_cast<std::size_t>(i)];
-        if (p.price) {
+        if (is_price(p.price)) {
             c.price_sum += *p.price;
             ++c.prices;
             lo = std::min(lo, *p.price);
             hi = std::max(hi, *p.price);
         }
-        if (p.price_min) {
+        if (is_price(p.price_min)) {
             c.low = std::min(c.low, *p.price_min);
             lo = std::min(lo, *p.price_min);
             hi = std::max(hi, *p.price_min);
@@ -92,7 +95,7 @@ PriceChart::PriceChart(QWidget* parent) : QWidget(parent), above_(QFontMetrics(c
 }
 
 bool PriceChart::set_points(const std::vector<PricePoint>& points, std::int64_t now_ms) {
-    const auto priced = std::count_if(points.begin(), points.end(), [](const PricePoint& p) { return p.price.has_value(); });
+    const auto priced = std::count_if(points.begin(), points.end(), [](const PricePoint& p) { return is_price(p.price); });
     if (priced < 2) return false;
     points_ = points;
     newest_ms_ = std::numeric_limits<std::int64_t>::min();

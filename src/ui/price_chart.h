@@ -18,7 +18,7 @@ public:
     explicit PriceChart(QWidget* parent = nullptr);
 
     // Takes the points to draw; false, and nothing changes, with fewer than
-    // two that have a price. now_ms (since the epoch) dates a week that
+    // two that have a price (above 0). now_ms (since the epoch) dates a week that
     // ended more than a day before.
     bool set_points(const std::vector<PricePoint>& points, std::int64_t now_ms);
 
