@@ -42,6 +42,13 @@ void drain() {
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
+// Waits, a second at most, until the window system's size of the window is
+// the one its layout fixed: on a busy machine its answers to earlier
+// resizes come late.
+void settle(QWidget* window) {
+    for (int i = 0; i < 100 && window->size() != window->minimumSize(); ++i) QTest::qWait(10);
+}
+
 // One line per row: label texts joined by "|", "---" for a separator.
 void describe(QLayout* layout, std::vector<std::string>& out) {
     for (int i = 0; i < layout->count(); ++i) {
@@ -614,6 +621,7 @@ TEST_F(TooltipTest, PlacedByItsOwnSizeWhateverCameBefore) {
         SCOPED_TRACE(first.name + " then " + second.name);
         show(first, x, y);
         show(second, x, y);
+        settle(tip.tooltip());
         const QRect placed = tip.tooltip()->geometry();
         EXPECT_EQ(placed.topLeft(),
                   PriceTooltip::place_for(x, y, placed.width(), placed.height(), screen.width(), screen.height()));
@@ -779,6 +787,7 @@ TEST_F(TooltipTest, ChartArrivesBelowThePricesWithoutMovingOrWideningTheWindow) 
 
     tip.show_price_history(rising_week(gamma.item_id));
     drain();
+    settle(window);
     PriceChart* chart = tip.chart();
     ASSERT_NE(chart, nullptr);
     EXPECT_TRUE(chart->isVisible());
@@ -821,6 +830,7 @@ TEST_F(TooltipTest, ChartArrivesBelowThePricesWithoutMovingOrWideningTheWindow) 
     // hangs below it and the window stays where it was put.
     const int bottom = QGuiApplication::primaryScreen()->geometry().height() - 20;
     show(gamma, 600, bottom);
+    settle(window);
     const QPoint flipped = window->pos();
     EXPECT_EQ(flipped.y() + window->height(), bottom - 10);
     tip.show_price_history(rising_week(gamma.item_id));
@@ -858,10 +868,12 @@ TEST_F(TooltipTest, ChartOnlyForTheItemShownWithTwoPricesWhileSwitchedOn) {
         SCOPED_TRACE(c.what);
         tip.set_value_rows(c.rows);
         show(gamma);
+        settle(tip.tooltip());
         const QSize size = tip.tooltip()->size();
         if (c.hidden_first) tip.hide();
         tip.show_price_history(c.history);
         drain();
+        settle(tip.tooltip());
         EXPECT_TRUE(!tip.chart() || tip.chart()->isHidden());
         EXPECT_EQ(tip.tooltip()->size(), size);
     }
@@ -880,6 +892,8 @@ TEST_F(TooltipTest, ChartOnlyForTheItemShownWithTwoPricesWhileSwitchedOn) {
     PriceTooltip fresh;
     fresh.show_price_info(bolts, 500, 500);
     drain();
+    settle(tip.tooltip());
+    settle(fresh.tooltip());
     EXPECT_EQ(tip.tooltip()->size(), fresh.tooltip()->size());
     EXPECT_EQ(rows_of(tip), rows_of(fresh));
     fresh.destroy();
