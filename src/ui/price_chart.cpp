@@ -126,11 +126,13 @@ void PriceChart::paintEvent(QPaintEvent*) {
 
     const QRectF plot(kSide, above_, width() - 2 * kSide, kPlotHeight);
     const Shape shape = shape_of(points_, newest_ms_, plot);
-    p.setRenderHint(QPainter::Antialiasing);
+    // The shading has a point in every pixel column: smooth without the
+    // antialiasing that the line needs.
     p.setPen(Qt::NoPen);
     p.setBrush(qcolor(config::FLEA_COLOR, 110));
     p.drawPolygon(shape.low);
     p.setBrush(Qt::NoBrush);
+    p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(qcolor(config::TEXT_COLOR), 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.drawPolyline(shape.line);
 }
