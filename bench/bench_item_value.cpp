@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "prices/item_needs.h"
+#include "prices/item_uses.h"
 #include "prices/item_value.h"
 #include "prices/price_sources.h"
 
@@ -70,6 +71,19 @@ void BM_NeedsIndex(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_NeedsIndex)->Unit(benchmark::kMillisecond);
+
+// The provider's own pve barters (809) and crafts (211), read and counted
+// as a refresh does.
+void BM_UsesIndex(benchmark::State& state) {
+    const std::string real = std::string(BRIMLOOK_TEST_DATA) + "/real/pve/";
+    const std::string barters = read_file(real + "barters"), crafts = read_file(real + "crafts"),
+                      hideout = read_file(real + "hideout");
+    for (auto _ : state) {
+        UsesIndex uses = item_uses({barters, crafts, hideout, std::nullopt}, GameMode::pve);
+        benchmark::DoNotOptimize(uses);
+    }
+}
+BENCHMARK(BM_UsesIndex)->Unit(benchmark::kMillisecond);
 
 // What a refresh adds to the store's work: both, one after the other.
 void BM_BothIndexes(benchmark::State& state) {

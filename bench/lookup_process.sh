@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Whole-process time of `brimlook-scan lookup` on the real 4,099-item cache,
 # against a plain JSON load of the same file by Python, in the same run.
-# Targets: median <= 60 ms, and >= 5x faster than the Python load.
+# Targets: median <= 45 ms, and >= 5x faster than the Python load.
 #   bench/lookup_process.sh [runs]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,8 +20,8 @@ import json, sys
 results = json.load(open(sys.argv[1]))["results"]
 lookup, python = (r["median"] * 1000 for r in results)
 print(f"cache file: {int(sys.argv[2]) / 1e6:.1f} MB, 4,099 items")
-print(f"brimlook-scan lookup, median: {lookup:.1f} ms   (target <= 60 ms)")
+print(f"brimlook-scan lookup, median: {lookup:.1f} ms   (target <= 45 ms)")
 print(f"python3 json.load,   median: {python:.1f} ms")
 print(f"ratio: {python / lookup:.1f}x   (target >= 5x)")
-sys.exit(0 if lookup <= 60 and python / lookup >= 5 else 1)
+sys.exit(0 if lookup <= 45 and python / lookup >= 5 else 1)
 PY

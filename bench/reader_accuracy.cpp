@@ -37,6 +37,12 @@
 //   --langs all every language the game speaks
 //   --brightness-sweep  gamma 0.6, 0.8, 1.25, 1.6 and brightness -25, -12, +12, +25 beside
 //               the plain screens (English unless languages are named)
+//   --shapes    instead: anchored tooltips on screens beyond 16:9 (21:9, 32:9, 16:10, 5:4,
+//               small laptops), 40 rests and 6 over no tooltip per size; then 30 rests on
+//               each of seven two-monitor desktops (the second monitor right of, left of at
+//               negative x, below the primary, of other sizes, the game on either), each
+//               screen read on the desktop and again as the only monitor, with the times'
+//               ratio
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -57,9 +63,11 @@
 #include <opencv2/core/mat.hpp>
 #include <opencv2/imgcodecs.hpp>
 
+#include "base/desktop.h"
 #include "base/game_language.h"
 #include "files.h"
 #include "game_screen.h"
+#include "game_screens.h"
 #include "platform/image/image_screen.h"
 #include "prices/cache_file.h"
 #include "prices/local_price_db.h"
@@ -101,6 +109,7 @@ struct Options {
     std::uint64_t seed = 20240611;
     std::vector<const GameLanguage*> languages;  // by language and look, when any is named
     bool brightness_sweep = false;
+    bool shapes = false;  // other screen shapes and two-monitor desktops
     bool by_language() const { return !languages.empty() || brightness_sweep; }
 };
 
@@ -321,7 +330,158 @@ public:
         print();
     }
 
+    // Screens of other shapes, then two-monitor desktops, each desktop's game
+    // screen read a second time as the only monitor.
+    void run_shapes() {
+        const int rests = options_.quick ? 8 : 40;  // per size; per layout three quarters of it
+        const int idle = options_.quick ? 2 : 6;  // rests over no tooltip, per size
+        Rng rng{options_.seed};
+        auto rest = [&](const gamescreen::Stash& stash, double scale) {
+            const auto& piece = stash.pieces()[rng.next() % stash.pieces().size()];
+            const int inset = static_cast<int>(4 * scale);
+            return QPoint(rng.range(piece.rect.left() + inset, piece.rect.right() - inset),
+                          rng.range(piece.rect.top() + inset, piece.rect.bottom() - inset));
+        };
+        auto shuffled = [&] {
+            std::vector<gamescreen::Item> order = items_;
+            for (std::size_t i = order.size() - 1; i > 0; --i) std::swap(order[i], order[rng.next() % (i + 1)]);
+            return order;
+        };
+        std::vector<ShapeRow> sizes, desktops;
+        for (const QSize size : kShapes) {
+            ShapeRow row;
+            row.name = std::to_string(size.width()) + "x" + std::to_string(size.height());
+            const double scale = gamescreen::ui_scale(size);
+            for (int k = 0; k < 2; ++k) {
+                const auto order = shuffled();  // the stash keeps a reference
+                const gamescreen::Stash stash(order, size, rng.next());
+                for (int n = k; n < rests; n += 2) {
+                    const QPoint at = rest(stash, scale);
+                    const auto tip = stash.tooltip_for(stash.item(*stash.piece_at(at)), at,
+                                                       gamescreen::Placement::Anchored, rng.next());
+                    tally(row.desktop, read_at(to_mat(stash.picture(at, tip)), at), tip.name.toStdString(),
+                          row.desktop_time);
+                }
+                for (int n = k; n < idle; n += 2) {
+                    const QPoint at = rest(stash, scale);
+                    row.idle_read += read_at(to_mat(stash.picture(at, std::nullopt)), at).text.has_value();
+                    ++row.idle;
+                }
+            }
+            sizes.push_back(row);
+        }
+        for (const Layout& layout : kLayouts) {
+            ShapeRow row;
+            row.name = layout.name;
+            const DesktopRect& game = layout.monitors[layout.game_on];
+            const QSize size(game.width, game.height);
+            const double scale = gamescreen::ui_scale(size);
+            const auto order = shuffled();
+            const gamescreen::Stash stash(order, size, rng.next());
+            std::vector<cv::Mat> shown;
+            for (const DesktopRect& m : layout.monitors) {
+                const auto other_order = shuffled();
+                const gamescreen::Stash other(other_order, QSize(m.width, m.height), rng.next());
+                shown.push_back(to_mat(other.picture(other.pieces().front().rect.center(), std::nullopt)));
+            }
+            for (int n = 0; n < rests * 3 / 4; ++n) {
+                const QPoint at = rest(stash, scale);
+                const auto tip =
+                    stash.tooltip_for(stash.item(*stash.piece_at(at)), at, gamescreen::Placement::Anchored, rng.next());
+                shown[layout.game_on] = to_mat(stash.picture(at, tip));
+                const std::string truth = tip.name.toStdString();
+                tally(row.alone, read_at(shown[layout.game_on], at), truth, row.alone_time);
+                const QPoint on_desktop = at + QPoint(game.left, game.top);
+                tally(row.desktop,
+                      read_at(game_screens::desktop_image(layout.monitors, shown), on_desktop, layout.monitors), truth,
+                      row.desktop_time);
+            }
+            desktops.push_back(row);
+        }
+        print_shapes(sizes, desktops);
+    }
+
 private:
+    // What one read gave, with the reader's lines and its wall-clock and
+    // processor milliseconds.
+    struct Reading {
+        std::optional<std::string> text;
+        std::string step, log;
+        double ms = 0, cpu = 0;
+    };
+    struct ShapeRow {
+        std::string name;
+        Tally desktop, alone;  // alone: the game's monitor as the only one
+        Times desktop_time, alone_time;  // reads that found a name
+        int idle = 0, idle_read = 0;
+    };
+    struct Layout {
+        const char* name;
+        std::vector<DesktopRect> monitors;  // the primary first
+        std::size_t game_on;
+    };
+    inline static const QSize kShapes[] = {{1920, 1080}, {3440, 1440}, {2560, 1080}, {5120, 1440}, {1920, 1200},
+                                           {2560, 1600}, {1280, 1024}, {1366, 768},  {1280, 720},  {1600, 900}};
+    inline static const Layout kLayouts[] = {
+        {"right, larger; game there", {{0, 0, 1920, 1080}, {1920, 0, 2560, 1440}}, 1},
+        {"right, larger; game on primary", {{0, 0, 1920, 1080}, {1920, 0, 2560, 1440}}, 0},
+        {"left, x < 0; game there", {{0, 0, 1920, 1080}, {-2560, 0, 2560, 1440}}, 1},
+        {"left, x < 0; game on primary", {{0, 0, 1920, 1080}, {-2560, 0, 2560, 1440}}, 0},
+        {"below, 5:4; game there", {{0, 0, 1920, 1080}, {0, 1080, 1280, 1024}}, 1},
+        {"right, 21:9 higher; game there", {{0, 0, 1920, 1080}, {1920, -180, 3440, 1440}}, 1},
+        {"left, smaller; game there", {{0, 0, 2560, 1440}, {-1920, 180, 1920, 1080}}, 1},
+    };
+
+    void tally(Tally& t, const Reading& r, const std::string& truth, Times& times) {
+        const Outcome outcome = judge(r.text, truth);
+        (outcome == Outcome::Right ? t.right : outcome == Outcome::Wrong ? t.wrong : t.nothing)++;
+        if (r.text) times.add(r.ms, r.cpu);
+        if (options_.log && outcome != Outcome::Right) std::fprintf(capture_.out(), "%s", r.log.c_str());
+    }
+
+    void print_shapes(const std::vector<ShapeRow>& sizes, const std::vector<ShapeRow>& desktops) {
+        FILE* out = capture_.out();
+        std::fprintf(out, "\nreader accuracy on other shapes (seed %llu%s): anchored tooltips\n",
+                     static_cast<unsigned long long>(options_.seed), options_.quick ? ", quick" : "");
+        std::fprintf(out, "%-32s %7s %7s %7s %8s %8s %12s %22s\n", "screen", "screens", "right", "wrong", "nothing",
+                     "right %", "no tooltip", "read median (n)");
+        auto times = [](const Times& t) {
+            char text[48];
+            std::snprintf(text, sizeof text, "%.1f / %.1f ms (%zu)", median(t.wall), median(t.cpu), t.wall.size());
+            return std::string(text);
+        };
+        for (const ShapeRow& row : sizes) {
+            const Tally& t = row.desktop;
+            char idle[32];
+            std::snprintf(idle, sizeof idle, "%d/%d read", row.idle_read, row.idle);
+            std::fprintf(out, "%-32s %7d %7d %7d %8d %7.1f%% %12s %22s\n", row.name.c_str(), t.total(), t.right,
+                         t.wrong, t.nothing, 100.0 * t.right / std::max(1, t.total()), idle,
+                         times(row.desktop_time).c_str());
+        }
+        std::fprintf(out, "\ntwo-monitor desktops (primary 1920x1080 unless noted), and the same screens alone\n");
+        std::fprintf(out, "%-32s %7s %7s %7s %8s %8s %22s %22s %8s\n", "layout", "screens", "right", "wrong", "nothing",
+                     "right %", "desktop read median", "alone read median", "ratio");
+        Times all_desktop, all_alone;
+        for (const ShapeRow& row : desktops) {
+            const Tally& t = row.desktop;
+            const double ratio = median(row.desktop_time.wall) / std::max(1e-9, median(row.alone_time.wall));
+            std::fprintf(out, "%-32s %7d %7d %7d %8d %7.1f%% %22s %22s %8.3f\n", row.name.c_str(), t.total(), t.right,
+                         t.wrong, t.nothing, 100.0 * t.right / std::max(1, t.total()), times(row.desktop_time).c_str(),
+                         times(row.alone_time).c_str(), ratio);
+            if (row.alone.right != t.right || row.alone.wrong != t.wrong)
+                std::fprintf(out, "%-32s alone: right %d, wrong %d, nothing %d\n", "", row.alone.right, row.alone.wrong,
+                             row.alone.nothing);
+            all_desktop.wall.insert(all_desktop.wall.end(), row.desktop_time.wall.begin(), row.desktop_time.wall.end());
+            all_desktop.cpu.insert(all_desktop.cpu.end(), row.desktop_time.cpu.begin(), row.desktop_time.cpu.end());
+            all_alone.wall.insert(all_alone.wall.end(), row.alone_time.wall.begin(), row.alone_time.wall.end());
+            all_alone.cpu.insert(all_alone.cpu.end(), row.alone_time.cpu.begin(), row.alone_time.cpu.end());
+        }
+        const double ratio = median(all_desktop.cpu) / std::max(1e-9, median(all_alone.cpu));
+        std::fprintf(out, "\nall desktops: read median %s, alone %s; processor time ratio %.3f (<= 1.05) %s\n",
+                     times(all_desktop).c_str(), times(all_alone).c_str(), ratio, ratio <= 1.05 ? "met" : "NOT MET");
+        std::fflush(out);
+    }
+
     // The store the program holds for a language: the English list and that
     // language's names, the reader's check and the search both through it.
     struct NameCheck {
@@ -390,14 +550,7 @@ private:
 
     void read_in(const NameCheck& check, const GameLanguage& language, const NamedLook& look, LangRow& row, int r,
                  const cv::Mat& image, QPoint at, const gamescreen::Tooltip& tip) {
-        show(image);
-        const auto start = Clock::now();
-        const double cpu_start = thread_ms();
-        const auto reading = recognizer_->recognize_item_at_position(at.x(), at.y());
-        const double cpu = thread_ms() - cpu_start;
-        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-        const std::string step = recognizer_->last_step();
-        const std::string log = capture_.take();
+        const auto [reading, step, log, ms, cpu] = read_at(image, at);
         const std::string truth = tip.name.toStdString();
         const auto record = reading ? check.find(*reading) : std::nullopt;
         // Another item than the one shown, which a name of the language may share.
@@ -491,12 +644,37 @@ private:
         std::fflush(out);
     }
 
-    void show(const cv::Mat& image) {
+    // One read of the image as the desktop of those monitors (none: one of
+    // its size) at a pointer in desktop pixels (struct Reading).
+    Reading read_at(const cv::Mat& image, QPoint at, const std::vector<DesktopRect>& layout = {}) {
+        screen_.set_layout({});
         screen_.set_image(image);
-        if (recognizer_->get_screen_height() != image.rows) {
+        screen_.set_layout(layout);
+        if (recognizer_->get_screen_height() != image.rows || !layout.empty()) {
             recognizer_->detect_screen_resolution();
             capture_.take();
         }
+        Reading r;
+        const auto start = Clock::now();
+        const double cpu_start = thread_ms();
+        r.text = recognizer_->recognize_item_at_position(at.x(), at.y());
+        r.cpu = thread_ms() - cpu_start;
+        r.ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        r.step = recognizer_->last_step();
+        r.log = capture_.take();
+        return r;
+    }
+
+    // The store's item for a reading against the name shown (items of one
+    // name, armour inserts, share a price: the name decides).
+    Outcome judge(const std::optional<std::string>& reading, const std::string& truth,
+                  std::string* found_name = nullptr) {
+        if (!reading) return Outcome::Nothing;
+        const ItemRecord found = store_->search_item(*reading);
+        if (!found || !found->name) return Outcome::Nothing;
+        const std::string name = *found->name;
+        if (found_name) *found_name = name;
+        return name == truth ? Outcome::Right : Outcome::Wrong;
     }
 
     void read(int r, Kind kind, const QImage& picture, QPoint at, const std::string& truth, int box_width, int lines) {
@@ -504,23 +682,9 @@ private:
     }
 
     void read(int r, Kind kind, const cv::Mat& image, QPoint at, const std::string& truth, int box_width, int lines) {
-        show(image);
-        const auto start = Clock::now();
-        const double cpu_start = thread_ms();
-        const auto reading = recognizer_->recognize_item_at_position(at.x(), at.y());
-        const double cpu = thread_ms() - cpu_start;
-        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-        const std::string step = recognizer_->last_step();
-        const std::string log = capture_.take();
-
-        Outcome outcome = Outcome::Nothing;
+        const auto [reading, step, log, ms, cpu] = read_at(image, at);
         std::string found_name;
-        if (reading) {
-            if (const ItemRecord found = store_->search_item(*reading); found && found->name) {
-                found_name = *found->name;
-                outcome = found_name == truth ? Outcome::Right : Outcome::Wrong;
-            }
-        }
+        const Outcome outcome = judge(reading, truth, &found_name);
         Tally& t = tallies_[r][kind];
         (outcome == Outcome::Right ? t.right : outcome == Outcome::Wrong ? t.wrong : t.nothing)++;
         if (box_width >= 0 && box_width < 100) {
@@ -548,14 +712,9 @@ private:
     }
 
     void rest_without_tooltip(int r, const QImage& picture, QPoint at) {
-        show(to_mat(picture));
-        const auto start = Clock::now();
-        const double cpu_start = thread_ms();
-        const auto reading = recognizer_->recognize_item_at_position(at.x(), at.y());
-        const double cpu = thread_ms() - cpu_start;
-        idle_[r].add(std::chrono::duration<double, std::milli>(Clock::now() - start).count(), cpu);
+        const auto [reading, step, log, ms, cpu] = read_at(to_mat(picture), at);
+        idle_[r].add(ms, cpu);
         idle_read_[r] += reading.has_value();
-        const std::string log = capture_.take();
         if (options_.log && (reading || idle_[r].wall.back() > 150))
             std::fprintf(capture_.out(), "no tooltip at (%d, %d), read %s in %.0f ms:\n%s", at.x(), at.y(),
                          reading ? ("'" + *reading + "'").c_str() : "nothing", idle_[r].wall.back(), log.c_str());
@@ -672,9 +831,10 @@ private:
 };
 
 int usage() {
-    std::fprintf(stderr,
-                 "usage: reader_accuracy [--quick] [--seed N] [--idle N] [--verbose] [--log] [--dump DIR]\n"
-                 "                       [--lang CODE]... [--langs all|CODE,CODE...] [--brightness-sweep]\n");
+    std::fprintf(
+        stderr,
+        "usage: reader_accuracy [--quick] [--seed N] [--idle N] [--verbose] [--log] [--dump DIR]\n"
+        "                       [--lang CODE]... [--langs all|CODE,CODE...] [--brightness-sweep] [--shapes]\n");
     return 2;
 }
 
@@ -713,6 +873,8 @@ int main(int argc, char** argv) {
             }
         } else if (!std::strcmp(argv[i], "--brightness-sweep")) {
             options.brightness_sweep = true;
+        } else if (!std::strcmp(argv[i], "--shapes")) {
+            options.shapes = true;
         } else {
             return usage();
         }
@@ -727,6 +889,8 @@ int main(int argc, char** argv) {
         Bench bench(options);
         if (options.by_language())
             bench.run_by_language();
+        else if (options.shapes)
+            bench.run_shapes();
         else
             bench.run();
     } catch (const std::exception& e) {

@@ -74,10 +74,13 @@ cv::Mat still_screen(e2e::XDriver& x) {
     return before;
 }
 
-// The price tooltip's height, or none while it is not shown.
-std::optional<int> tooltip_height(e2e::XDriver& x) {
+// The price tooltip's height for a rest at (px, py), or none while it is not
+// shown. Under Wine its windows are no X windows: the price window is looked
+// for on the part of the screen it can take beside the pointer, which a look
+// costs a millisecond, not the window's time.
+std::optional<int> tooltip_height(e2e::XDriver& x, int px, int py) {
     if (e2e::under_wine()) {
-        const auto ring = e2e::find_price_tooltip(x.screenshot());
+        const auto ring = e2e::find_price_tooltip(x.screenshot(px - 450, py - 350, 1000, 700));
         return ring ? std::optional<int>(ring->height) : std::nullopt;
     }
     const auto w = x.find_window([](const e2e::WindowInfo& w) {
@@ -87,16 +90,17 @@ std::optional<int> tooltip_height(e2e::XDriver& x) {
 }
 
 // The chart's shading of the lowest listing (the flea's purple over the
-// background) in the price tooltip's bottom rows.
+// background) in the price tooltip's bottom rows (not under Wine, where the
+// settings file that names the history's server is not the program's).
 bool chart_at_foot(e2e::XDriver& x) {
+    if (e2e::under_wine()) return false;
     const auto w = x.find_window([](const e2e::WindowInfo& w) {
         return w.viewable && w.title != "Brimlook v1.0" && w.title != "Brimlook practice stash";
     });
-    if (!w) return false;
-    const cv::Mat screen = x.screenshot();
-    const cv::Point foot(w->x + w->width / 2, w->y + w->height - 8);
-    if (!cv::Rect(0, 0, screen.cols, screen.rows).contains(foot)) return false;
-    const cv::Vec3b bgr = screen.at<cv::Vec3b>(foot);
+    if (!w || w->width < 2 || w->height < 9) return false;
+    const cv::Mat window = x.screenshot(w->x, w->y, w->width, w->height);
+    if (window.cols != w->width || window.rows != w->height) return false;
+    const cv::Vec3b bgr = window.at<cv::Vec3b>(w->height - 8, w->width / 2);
     return bgr[2] > 70 && bgr[0] > 70 && bgr[1] + 20 < bgr[2];
 }
 
@@ -157,8 +161,9 @@ int main() {
     std::this_thread::sleep_for(500ms);
     // Under Wine the control window sits in the middle of the screen, where
     // the cells are picked: what the start changed on the screen is where.
+    // The screen may stand still before the window is drawn: wait for it.
     cv::Rect control;
-    if (e2e::under_wine()) {
+    for (int i = 0; e2e::under_wine() && control.empty() && i < 50; ++i) {
         cv::Mat diff, grey;
         cv::absdiff(before, still_screen(x), diff);
         cv::cvtColor(diff, grey, cv::COLOR_BGR2GRAY);
@@ -195,12 +200,12 @@ int main() {
             seen.push_back(ms_since(moved));
             // Mapped: the tooltip window is viewable.
             std::optional<int> shown;
-            for (int i = 0; i < 200; ++i) {
-                if ((shown = tooltip_height(x))) {
+            for (int i = 0; i < 1000; ++i) {
+                if ((shown = tooltip_height(x, c.x, c.y))) {
                     latencies.push_back(ms_since(moved));
                     break;
                 }
-                std::this_thread::sleep_for(5ms);
+                std::this_thread::sleep_for(2ms);
             }
             // Its chart drawn: the window grows by it. Often it is there at
             // the first look already: then its shading is at the window's
@@ -208,7 +213,7 @@ int main() {
             const auto mapped = Clock::now();
             bool grew = false;
             for (int i = 0; shown && !grew && i < 400; ++i) {
-                const std::optional<int> now = tooltip_height(x);
+                const std::optional<int> now = tooltip_height(x, c.x, c.y);
                 if ((grew = now && *now > *shown + 30)) charts.push_back(ms_since(mapped));
                 else std::this_thread::sleep_for(2ms);
             }

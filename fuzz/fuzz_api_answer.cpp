@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -12,14 +13,16 @@
 #include "prices/local_price_db.h"
 
 namespace {
-LocalPriceDB* db = nullptr;
+// Ends with the process: its items hold heap memory from blocks of the
+// system's pages, which the leak check reaches only through a live store.
+std::unique_ptr<LocalPriceDB> db;
 std::size_t before_count = 0;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::silence_stdout();
     // Never saved or downloaded: the store only applies answers.
-    db = LocalPriceDB::unloaded("http://127.0.0.1:9/graphql", "/nonexistent/price_database.json").release();
+    db = LocalPriceDB::unloaded("http://127.0.0.1:9/graphql", "/nonexistent/price_database.json");
     const auto applied =
         db->apply_api_answer(R"({"data":{"items":[{"id":"a1","name":"Known Item","shortName":"KI","sellFor":[]}]}})");
     if (!applied || *applied != 1) std::abort();

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include <rapidjson/document.h>
@@ -16,7 +17,9 @@
 #include "reading/image_recognition_v5_ocr.h"
 
 namespace {
-LocalPriceDB* db = nullptr;
+// Ends with the process: its items hold heap memory from blocks of the
+// system's pages, which the leak check reaches only through a live store.
+std::unique_ptr<LocalPriceDB> db;
 
 std::string small_answer(std::size_t n) {
     rapidjson::Document full = json::document(fuzz::read_file(BRIMLOOK_TEST_DATA "/api-answer.json"));
@@ -32,7 +35,7 @@ std::string small_answer(std::size_t n) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::silence_stdout();
-    db = LocalPriceDB::unloaded("http://127.0.0.1:9/graphql", "/nonexistent/price_database.json").release();
+    db = LocalPriceDB::unloaded("http://127.0.0.1:9/graphql", "/nonexistent/price_database.json");
     if (db->apply_api_answer(small_answer(300)).value_or(0) != 300) std::abort();
     return 0;
 }

@@ -1,6 +1,8 @@
 # Fails when a source file outside src/platform/ includes an operating-system
 # header, or when a file in one src/ folder includes from a folder its
-# library may not use (ARCHITECTURE.md).
+# library may not use (ARCHITECTURE.md). The testbed (tools/testbed/) plays
+# the player and the system around our programs, with the system's own
+# headers: only the demo among the tools may include it.
 #   cmake -DSOURCE_DIR=<repository> -P check_layout.cmake
 set(os_headers
   "X11/" "unistd\\.h" "fcntl\\.h" "dlfcn\\.h" "signal\\.h" "poll\\.h" "sys/" "pthread\\.h"
@@ -19,6 +21,15 @@ set(allowed_ui ui base)
 set(allowed_app app base platform prices reading ui)
 set(rooms base platform prices reading ui app)
 
+# The testbed's headers, by the names its users include them by.
+file(GLOB_RECURSE testbed_headers "${SOURCE_DIR}/tools/testbed/*.h")
+list(TRANSFORM testbed_headers REPLACE ".*/" "")
+list(TRANSFORM testbed_headers REPLACE "\\." "\\\\.")
+list(JOIN testbed_headers "|" testbed_pattern)
+if(NOT testbed_pattern)
+  message(FATAL_ERROR "Layout check: no headers in tools/testbed/")
+endif()
+
 set(failures "")
 file(GLOB_RECURSE sources
   "${SOURCE_DIR}/src/*.h" "${SOURCE_DIR}/src/*.cpp" "${SOURCE_DIR}/tools/*.h" "${SOURCE_DIR}/tools/*.cpp")
@@ -26,8 +37,11 @@ foreach(file ${sources})
   file(RELATIVE_PATH rel "${SOURCE_DIR}" "${file}")
   file(STRINGS "${file}" includes REGEX "^[ \t]*#[ \t]*include")
   foreach(line ${includes})
-    if(NOT rel MATCHES "^src/platform/" AND line MATCHES "<(${os_pattern})")
-      string(APPEND failures "\n  ${rel}: operating-system header outside src/platform/: ${line}")
+    if(NOT rel MATCHES "^(src/platform|tools/testbed)/" AND line MATCHES "<(${os_pattern})")
+      string(APPEND failures "\n  ${rel}: operating-system header outside src/platform/ and tools/testbed/: ${line}")
+    endif()
+    if(NOT rel MATCHES "^tools/(testbed/|demo\\.cpp$)" AND line MATCHES "\"(${testbed_pattern})\"")
+      string(APPEND failures "\n  ${rel}: the testbed outside the demo: ${line}")
     endif()
     if(rel MATCHES "^src/([a-z0-9_]+)/" )
       set(room ${CMAKE_MATCH_1})

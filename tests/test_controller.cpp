@@ -336,6 +336,25 @@ TEST(Calibration, FiguresFollowTheRecognizersScale) {
     EXPECT_EQ(detected.scan_width, 800);
 }
 
+// Detection takes the monitor the pointer was on at F8, in the game, not
+// where it rests by the time the dialog's button is pressed.
+TEST(Calibration, DetectsTheMonitorThePointerWasOnAtF8) {
+    Rig rig(true);
+    CaptureStdout();
+    rig.controller->detect_screen_resolution();  // no pointer yet: the monitor in use
+    EXPECT_TRUE(rig.d.recognizer->detected_at.empty());
+    rig.d.on_move(-1500, 400);
+    rig.press(named("f8"));
+    rig.d.on_move(900, 500);  // on to the dialog
+    rig.d.recognizer->monitor = {{-2560, 0, 2560, 1440}, 1, 2};
+    const Calibration detected = rig.controller->detect_screen_resolution();
+    GetCapturedStdout();
+    EXPECT_EQ(rig.d.recognizer->detected_at, (std::vector<std::pair<int, int>>{{-1500, 400}}));
+    EXPECT_EQ(detected.monitor, 2);
+    EXPECT_EQ(detected.monitors, 2);
+    EXPECT_EQ(detected.monitor_rect, (DesktopRect{-2560, 0, 2560, 1440}));
+}
+
 TEST(StartStop, StopHidesTooltipAndIgnoresItsFailure) {
     Rig rig(true);
     rig.controller->start();
@@ -442,7 +461,7 @@ TEST(Entry, BannerWarningAndWiringInOrder) {
 // thread, while the store switches on another, however long it takes.
 TEST(GameModeSwitch, SavesAtOnceAndTheStoreFollowsInOrderOnAnotherThread) {
     const std::optional<std::string> api = "http://127.0.0.1:9/graphql";
-    Rig rig(true, {GameMode::regular, std::nullopt, api});
+    Rig rig(true, {.game_mode = GameMode::regular, .api_url = api});
     std::mutex m;
     std::condition_variable cv;
     bool held = true;
@@ -585,7 +604,10 @@ TEST(PlayerChoicesChange, SavedOnesAppliedAtStartAndTheDialogsSavedAndApplied) {
         << started;
     const ValueRows loaded_rows{true, true, true, false, true, 25000};
     EXPECT_EQ(rig.d.tooltip->value_rows(), std::vector<ValueRows>{loaded_rows});
-    EXPECT_EQ(rig.controller->player_choices(), (PlayerChoices{GameMode::regular, 2, 30, loaded_rows}));
+    EXPECT_EQ(rig.controller->player_choices(), (PlayerChoices{.game_mode = GameMode::regular,
+                                                               .intel_center_level = 2,
+                                                               .hideout_management_level = 30,
+                                                               .value_rows = loaded_rows}));
 
     const GameMode pvp = GameMode::regular, pve = GameMode::pve;
     const struct {
@@ -594,14 +616,32 @@ TEST(PlayerChoicesChange, SavedOnesAppliedAtStartAndTheDialogsSavedAndApplied) {
         PlayerChoices kept;
     } cases[] = {
         {"the ends of the ranges, and PvE",
-         {pve, 3, 51, {false, true, false, true, false, 0}},
-         {pve, 3, 51, {false, true, false, true, false, 0}}},
+         {.game_mode = pve,
+          .intel_center_level = 3,
+          .hideout_management_level = 51,
+          .value_rows = {false, true, false, true, false, 0}},
+         {.game_mode = pve,
+          .intel_center_level = 3,
+          .hideout_management_level = 51,
+          .value_rows = {false, true, false, true, false, 0}}},
         {"below the ranges, the same mode",
-         {pve, -1, -4, {true, true, true, true, true, -1}},
-         {pve, 0, 0, {true, true, true, true, true, 0}}},
+         {.game_mode = pve,
+          .intel_center_level = -1,
+          .hideout_management_level = -4,
+          .value_rows = {true, true, true, true, true, -1}},
+         {.game_mode = pve,
+          .intel_center_level = 0,
+          .hideout_management_level = 0,
+          .value_rows = {true, true, true, true, true, 0}}},
         {"above the ranges, back to PvP",
-         {pvp, 4, 52, {true, false, true, false, true, 5000000000LL}},
-         {pvp, 3, 51, {true, false, true, false, true, 1000000000}}},
+         {.game_mode = pvp,
+          .intel_center_level = 4,
+          .hideout_management_level = 52,
+          .value_rows = {true, false, true, false, true, 5000000000LL}},
+         {.game_mode = pvp,
+          .intel_center_level = 3,
+          .hideout_management_level = 51,
+          .value_rows = {true, false, true, false, true, 1000000000}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -110,7 +110,11 @@ public:
         scale = detected_scale;
         width = 2560;
         height = 1440;
-        return *calibration();
+        Calibration c = *calibration();
+        c.monitor = detected_monitor;
+        c.monitors = monitors;
+        c.monitor_rect = {detected_monitor == 1 ? 0 : -2560, 0, 2560, 1440};
+        return c;
     }
     Calibration set_game_scale(double s) override {
         scale = s;
@@ -138,6 +142,8 @@ public:
     int toggles = 0;
     double scale = 1.0;
     double detected_scale = 2560.0 / 1920.0;
+    int detected_monitor = 1;  // of monitors
+    int monitors = 1;
     int width = 1920, height = 1080;
     int detections = 0;
 };
@@ -274,7 +280,7 @@ TEST_F(GuiTest, EveryFontNamesOneInstalledFamily) {
     for (QWidget* w : gui.root()->findChildren<QWidget*>()) {
         if (w->font() == QApplication::font()) continue;  // the system's
         const QStringList families = w->font().families();
-        SCOPED_TRACE(w->metaObject()->className() + (" " + w->objectName().toStdString()));
+        SCOPED_TRACE(std::string(w->metaObject()->className()) + " " + w->objectName().toStdString());
         EXPECT_LE(families.size(), 1) << families.join(", ").toStdString();
         for (const QString& family : families) EXPECT_TRUE(QFontDatabase::hasFamily(family)) << family.toStdString();
     }
@@ -434,6 +440,26 @@ TEST_F(GuiTest, CalibrationShowsFiguresAndAutoDetectsOnYes) {
                      }},
                     [&] { gui.show_calibration_dialog(); });
         EXPECT_EQ(scanner.detections, 1);
+    }
+}
+
+// With several monitors the result names the one it came from; with one it
+// reads as above.
+TEST_F(GuiTest, DetectionNamesItsMonitorWhereThereAreSeveral) {
+    const struct {
+        int monitor;
+        const char* line;
+    } cases[] = {{2, "\nMonitor: 2 of 2, at (-2560, 0)"}, {1, "\nMonitor: 1 of 2 (primary), at (0, 0)"}};
+    for (const auto& c : cases) {
+        scanner.monitors = 2;
+        scanner.detected_monitor = c.monitor;
+        run_dialogs({[&](QWidget* box) { click(box, QMessageBox::Yes); },
+                     [&](QWidget* box) {
+                         EXPECT_EQ(text_of(box),
+                                   std::string("Resolution detected:\n2560x1440\nGame Scale: 1.33x") + c.line);
+                         click(box, QMessageBox::Ok);
+                     }},
+                    [&] { gui.show_calibration_dialog(); });
     }
 }
 
@@ -681,11 +707,11 @@ struct SettingsFields {
     }
     // What the fields show, as the choices they stand for.
     PlayerChoices shown() const {
-        return {mode->currentText() == "PvE" ? GameMode::pve : GameMode::regular,
-                intel->value(),
-                management->value(),
-                {rows[0]->isChecked(), rows[1]->isChecked(), rows[2]->isChecked(), rows[3]->isChecked(),
-                 rows[4]->isChecked(), threshold->value()}};
+        return {.game_mode = mode->currentText() == "PvE" ? GameMode::pve : GameMode::regular,
+                .intel_center_level = intel->value(),
+                .hideout_management_level = management->value(),
+                .value_rows = {rows[0]->isChecked(), rows[1]->isChecked(), rows[2]->isChecked(), rows[3]->isChecked(),
+                               rows[4]->isChecked(), threshold->value()}};
     }
     // Typed over, as a player does.
     static void type(QSpinBox* field, const char* text) {
@@ -731,7 +757,10 @@ TEST_F(GuiTest, SettingsDialogShowsTheControllersChoicesAndOkHandsThemOver) {
     EXPECT_EQ(pixel(button, button->width() / 2, 2), QColor(ScannerGUI::bg_card));
     EXPECT_EQ(gui.root()->size(), QSize(ScannerGUI::kWidth, ScannerGUI::kHeight));
 
-    scanner.choices = {GameMode::regular, 2, 17, {true, false, true, true, false, 25000}};
+    scanner.choices = {.game_mode = GameMode::regular,
+                       .intel_center_level = 2,
+                       .hideout_management_level = 17,
+                       .value_rows = {true, false, true, true, false, 25000}};
     pick(gui.mode_choice(), "PvE");  // the window's choice, which the dialog follows
     const PlayerChoices before = scanner.player_choices();
     ASSERT_EQ(before.game_mode, GameMode::pve);
@@ -744,7 +773,10 @@ TEST_F(GuiTest, SettingsDialogShowsTheControllersChoicesAndOkHandsThemOver) {
         f.flip(1);  // best sale on
         f.flip(3);  // trend off
     };
-    const PlayerChoices changed{GameMode::regular, 3, 40, {true, true, true, false, false, 50000}};
+    const PlayerChoices changed{.game_mode = GameMode::regular,
+                                .intel_center_level = 3,
+                                .hideout_management_level = 40,
+                                .value_rows = {true, true, true, false, false, 50000}};
 
     for (const bool ok : {false, true}) {
         SCOPED_TRACE(ok ? "OK" : "Cancel");
@@ -791,7 +823,7 @@ TEST_F(GuiTest, SettingsDialogOffersAutoAndEveryLanguageOfTheGame) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kept);
-        scanner.choices = {GameMode::regular, 0, 0, {}, c.kept};
+        scanner.choices = {.game_mode = GameMode::regular, .language = c.kept};
         scanner.given.clear();
         run_dialogs({[&](QWidget* dialog) {
                         auto* language = dialog->findChild<QComboBox*>("settings_language");
@@ -836,12 +868,18 @@ TEST(GuiSettings, DialogReachesTheControllerTheStoreTheTooltipAndTheFile) {
     EXPECT_EQ(d.store->levels(), (std::vector<std::pair<int, int>>{{1, 0}}));
     EXPECT_EQ(d.tooltip->value_rows(), std::vector<ValueRows>{loaded_rows});
 
-    const PlayerChoices chosen{GameMode::pve, 3, 51, {true, false, true, true, true, 12345}};
+    const PlayerChoices chosen{.game_mode = GameMode::pve,
+                               .intel_center_level = 3,
+                               .hideout_management_level = 51,
+                               .value_rows = {true, false, true, true, true, 12345}};
     const auto open = [&] { QTest::mouseClick(gui.settings_button(), Qt::LeftButton); };
     DialogScript::Step fill = [&](QWidget* dialog) {
         SettingsFields f(dialog);
         ASSERT_TRUE(f.complete());
-        EXPECT_EQ(f.shown(), (PlayerChoices{GameMode::regular, 1, 0, loaded_rows}));
+        EXPECT_EQ(f.shown(), (PlayerChoices{.game_mode = GameMode::regular,
+                                            .intel_center_level = 1,
+                                            .hideout_management_level = 0,
+                                            .value_rows = loaded_rows}));
         f.mode->setFocus();
         QTest::keyClick(f.mode, Qt::Key_Down);
         SettingsFields::type(f.intel, "3");

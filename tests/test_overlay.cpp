@@ -140,7 +140,35 @@ TEST(Placement, FlipsAndClamps) {
         {"window larger than the screen", 10, 10, 400, 300, 300, 200, {0, 0}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(PriceTooltip::place_for(c.x, c.y, c.w, c.h, c.sw, c.sh), c.expected) << c.what;
+        EXPECT_EQ(PriceTooltip::place_for(c.x, c.y, c.w, c.h, {0, 0, c.sw, c.sh}), c.expected) << c.what;
+}
+
+// The same rules at every edge of a monitor away from the desktop's origin:
+// the window stays on the pointer's monitor, never spills onto the next.
+TEST(Placement, KeptOnThePointersMonitorNearEachEdge) {
+    const DesktopRect left{-2560, -360, 2560, 1440};  // left of a 1920x1080 primary, its top higher
+    const DesktopRect right{1920, 0, 1280, 1024};
+    const DesktopRect below{0, 1080, 1920, 1200};
+    const struct {
+        const char* what;
+        int x, y;
+        DesktopRect monitor;
+        QPoint expected;  // a 200 x 150 window
+    } cases[] = {
+        {"left monitor, inside", -1500, 500, left, {-1475, 375}},
+        {"left monitor, its left edge", -2555, 500, left, {-2530, 375}},
+        {"left monitor, its right edge: flips left, not onto the primary", -5, 500, left, {-215, 375}},
+        {"left monitor, its top: clamped to it", -1500, -300, left, {-1475, -360}},
+        {"left monitor, its bottom: flips up", -1500, 1075, left, {-1475, 915}},
+        {"right monitor, its left edge", 1925, 500, right, {1950, 375}},
+        {"right monitor, its right edge", 3195, 500, right, {2985, 375}},
+        {"right monitor, its bottom below the primary's", 2500, 1020, right, {2525, 860}},
+        {"right monitor, its top", 2500, 10, right, {2525, 0}},
+        {"below, its top: kept off the primary", 900, 1100, below, {925, 1080}},
+        {"below, its bottom corner", 1915, 2275, below, {1705, 2115}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PriceTooltip::place_for(c.x, c.y, 200, 150, c.monitor), c.expected) << c.what;
 }
 
 class TooltipTest : public ::testing::Test {
@@ -305,6 +333,79 @@ TEST_F(TooltipTest, OldPricesSayHowOldBelowTheName) {
         EXPECT_EQ(age->palette().color(QPalette::WindowText), rgb(*c.colour));
         expected.insert(expected.begin() + (expected[1].front() == '(' ? 2 : 1), c.line);
         EXPECT_EQ(rows_of(tip), expected);
+    }
+}
+
+// A round, a pack of it, buckshot, an armour and an item some craft makes:
+// each shows its own rows below the value rows, the classes in the colour
+// of the round's verdict, and the window grows by nothing else.
+TEST_F(TooltipTest, RoundsArmourBartersAndCraftsShowTheirRows) {
+    const AmmoInfo m855{54, 1, 31, 37, 0.5, 922,
+                        {Verdict::good, Verdict::good, Verdict::good, Verdict::some, Verdict::poor, Verdict::poor}};
+    AmmoInfo pack = m855;
+    pack.rounds = 50;
+    pack.round = "54527a984bdc2d4e668b4567";
+    pack.round_name = "M855";
+    AmmoInfo buckshot = m855;
+    buckshot.damage = 37;
+    buckshot.projectiles = 8;
+    buckshot.penetration = 3;
+    const auto item = [](const char* name, auto change) {
+        PriceInfo info{name, "", 0, 1000, {}};
+        change(info);
+        return info;
+    };
+    const std::string classes = "vs class|1|2|3|4|5|6";
+    const struct {
+        const char* shot;  // the screenshot, or none
+        PriceInfo info;
+        std::vector<std::string> rows;  // after the flea row
+    } cases[] = {
+        {"tooltip_round.png", item("5.56x45mm M855", [&](PriceInfo& i) { i.ammo = m855; }),
+         {"---", "Dmg 54 · Pen 31 · Armor 37%", classes}},
+        {"tooltip_ammo_pack.png", item("5.56x45mm M855 ammo pack (50 pcs)", [&](PriceInfo& i) { i.ammo = pack; }),
+         {"---", "50 × M855", "Dmg 54 · Pen 31 · Armor 37%", classes}},
+        {nullptr, item("12/70 7mm buckshot", [&](PriceInfo& i) { i.ammo = buckshot; }),
+         {"---", "Dmg 8×37 · Pen 3 · Armor 37%", classes}},
+        {"tooltip_armor.png", item("PACA Soft Armor", [](PriceInfo& i) { i.armor = ArmorInfo{2, 50, "Aramid"}; }),
+         {"---", "Class 2 · 50 · Aramid"}},
+        {"tooltip_crafted.png", item("Bolts", [](PriceInfo& i) {
+             i.uses = ItemUses{3, 2, 0, 1, BestCraft{"Workbench", 2, "bolts", "Bolts", 2, 12400}};
+         }),
+         {"---", "Wanted in:|Barters 3 · Crafts 2", "Made by:|Crafts 1", "Craft:|Workbench 2 → Bolts ×2, +12,400 ₽/h"}},
+        {nullptr, item("Nothing", [](PriceInfo& i) { i.uses = ItemUses{}; }), {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.info.name);
+        show(c.info, 600, 400);
+        std::vector<std::string> expected{c.info.name, "---", "Flea Market:|1,000 ₽"};
+        expected.insert(expected.end(), c.rows.begin(), c.rows.end());
+        EXPECT_EQ(rows_of(tip), expected);
+        if (c.info.ammo) {
+            const auto boxes = tip.frame()->findChildren<QLabel*>("class_box");
+            ASSERT_EQ(boxes.size(), 6);
+            for (int k = 0; k < 6; ++k) {
+                const Verdict v = c.info.ammo->classes[static_cast<std::size_t>(k)];
+                EXPECT_EQ(boxes[k]->palette().color(QPalette::Window),
+                          rgb(v == Verdict::good   ? config::VERDICT_GOOD_COLOR
+                              : v == Verdict::some ? config::VERDICT_SOME_COLOR
+                                                   : config::VERDICT_POOR_COLOR))
+                    << k + 1;
+            }
+        }
+        if (c.shot) {
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(tip.tooltip()));
+            QDir().mkpath(BRIMLOOK_BUILD_DIR "/screenshots");
+            EXPECT_TRUE(tip.tooltip()->grab().save(QString(BRIMLOOK_BUILD_DIR "/screenshots/") + c.shot));
+        }
+    }
+    // Each row the player switched off goes.
+    ValueRows off;
+    off.ammo = off.armor = off.uses = off.best_craft = false;
+    tip.set_value_rows(off);
+    for (const auto& c : cases) {
+        show(c.info, 600, 400);
+        EXPECT_EQ(rows_of(tip), (std::vector<std::string>{c.info.name, "---", "Flea Market:|1,000 ₽"}));
     }
 }
 
@@ -624,7 +725,7 @@ TEST_F(TooltipTest, PlacedByItsOwnSizeWhateverCameBefore) {
         settle(tip.tooltip());
         const QRect placed = tip.tooltip()->geometry();
         EXPECT_EQ(placed.topLeft(),
-                  PriceTooltip::place_for(x, y, placed.width(), placed.height(), screen.width(), screen.height()));
+                  PriceTooltip::place_for(x, y, placed.width(), placed.height(), {0, 0, screen.width(), screen.height()}));
     }
 }
 

@@ -6,6 +6,11 @@
 #include <regex>
 #include <string>
 
+#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include "base/json_text.h"
 #include "price_db_fixture.h"
 
 namespace {
@@ -72,15 +77,15 @@ TEST(PriceDbScan, FetchThenLookup) {
                           R"("price":{"name":"Field med kit","short_name":"FMK","avg_24h":1200,"flea_price":1100,)"
                           R"("trader_prices":[{"trader":"Therapist","price":500},{"trader":"Jaeger","price":null}]},)"
                           R"("value":{"slots":null,"flea_fee":null,"flea_net":null,)"
-                          R"("best_sale":{"where":"Therapist","price":500},"per_slot":null,"trend_48h":null},"needs":null})"},
+                          R"("best_sale":{"where":"Therapist","price":500},"per_slot":null,"trend_48h":null},"needs":null,"ammo":null,"armor":null,"uses":null})"},
         {"Nameless",
          R"({"query":"Nameless","item":{"id":"anon","name":null,"shortName":"Nameless"},)"
          R"("price":{"name":"Unknown","short_name":"Nameless","avg_24h":0,"flea_price":0,"trader_prices":[]})"
-         R"(,"value":{"slots":null,"flea_fee":null,"flea_net":null,"best_sale":null,"per_slot":null,"trend_48h":null},"needs":null})"},
-        {"no \"such\\ item", R"({"query":"no \"such\\ item","item":null,"price":null,"value":null,"needs":null})"},
+         R"(,"value":{"slots":null,"flea_fee":null,"flea_net":null,"best_sale":null,"per_slot":null,"trend_48h":null},"needs":null,"ammo":null,"armor":null,"uses":null})"},
+        {"no \"such\\ item", R"({"query":"no \"such\\ item","item":null,"price":null,"value":null,"needs":null,"ammo":null,"armor":null,"uses":null})"},
         {"tüte", R"({"query":"tüte","item":{"id":"gru","name":"Grüne Tüte","shortName":"Tüte"},)"
                  R"("price":{"name":"Grüne Tüte","short_name":"Tüte","avg_24h":3,"flea_price":0,"trader_prices":[]})"
-                 R"(,"value":{"slots":null,"flea_fee":null,"flea_net":null,"best_sale":null,"per_slot":null,"trend_48h":null},"needs":null})"},
+                 R"(,"value":{"slots":null,"flea_fee":null,"flea_net":null,"best_sale":null,"per_slot":null,"trend_48h":null},"needs":null,"ammo":null,"armor":null,"uses":null})"},
     };
     for (const auto& [query, line] : lookups) {
         const ScanResult run = scan(dir, {"lookup", query, "--db", db});
@@ -199,6 +204,79 @@ TEST(PriceDbScan, SeasonalModeHasItsOwnCacheAndA404ChangesNothing) {
     EXPECT_NE(found.out.find(R"("item":{"id":"544fb45d4bdc2dee738b4568")"), std::string::npos) << found.out;
 }
 
+namespace {
+
+// The base pve items file with what a round, a pack of it, an armour and a
+// preset of it carry in the provider's files.
+std::string items_with_protection() {
+    const std::filesystem::path items = std::filesystem::path(BRIMLOOK_PRICE_FILES) / "base/pve/items";
+    rapidjson::Document doc = json::document(read_text(items.string()));
+    auto& a = doc.GetAllocator();
+    auto& data = doc["data"];
+    auto& list = data["items"];
+    const auto set = [&](const char* id, const char* member, const char* json_value) {
+        rapidjson::Value v;
+        v.CopyFrom(json::document(json_value), a);
+        auto& item = list[id];
+        if (item.HasMember(member)) item.RemoveMember(member);
+        item.AddMember(rapidjson::Value(member, a), v, a);
+    };
+    set("54527a984bdc2d4e668b4567", "types", R"(["ammo","noFlea"])");
+    set("54527a984bdc2d4e668b4567", "properties",
+        R"({"propertiesType":"ItemPropertiesAmmo","caliber":"Caliber556x45NATO","damage":54,"projectileCount":1,)"
+        R"("penetrationPower":31,"armorDamage":37,"fragmentationChance":0.5,"initialSpeed":922,"ammoType":"bullet"})");
+    set("5447ac644bdc2d6c208b4567", "types", R"(["ammoBox"])");
+    set("5447ac644bdc2d6c208b4567", "properties", "null");
+    set("5447ac644bdc2d6c208b4567", "containsItems",
+        R"([{"item":"54527a984bdc2d4e668b4567","count":50,"attributes":{}}])");
+    set("5648a7494bdc2d9d488b4583", "properties",
+        R"({"propertiesType":"ItemPropertiesArmor","class":2,"durability":50,"material":"Aramid","zones":["Chest"]})");
+    set("607f20859ee58b18e41ecd90", "types", R"(["preset"])");
+    set("607f20859ee58b18e41ecd90", "properties",
+        R"({"propertiesType":"ItemPropertiesPreset","baseItem":"5648a7494bdc2d9d488b4583"})");
+    rapidjson::Value materials;
+    materials.CopyFrom(json::document(R"({"Aramid":{"id":"Aramid","name":"Aramid","destructibility":0.25}})"), a);
+    data.RemoveMember("armorMaterials");
+    data.AddMember("armorMaterials", materials, a);
+    rapidjson::StringBuffer out;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(out);
+    doc.Accept(writer);
+    return out.GetString();
+}
+
+}  // namespace
+
+// A round, a pack of it, an armour and a preset of it, and what the
+// provider's own barters and crafts want, as lookup gives them.
+TEST(PriceDbScan, LookupTellsWhatARoundAndAnArmourDoAndWhatBartersAndCraftsWant) {
+    LoopbackServer server;
+    server.serve_folder(std::filesystem::path(BRIMLOOK_PRICE_FILES) / "base");
+    server.set_file("/pve/items", items_with_protection());
+    ScratchDir dir;
+    ASSERT_EQ(scan(dir, {"fetch", "--mode", "pve", "--files", server.base_url()}).status, 0);
+    const std::string classes = R"("classes":["good","good","good","some","poor","poor"])";
+    const std::string round = R"("ammo":{"damage":54,"projectiles":1,"penetration":31,"armor_damage":37,)"
+                              R"("fragmentation":0.5,"speed":922,)" +
+                              classes;
+    const struct {
+        const char* name;
+        std::vector<std::string> want;  // pieces of the line
+    } cases[] = {
+        {"5.56x45mm M855", {round + "}", R"("armor":null)"}},
+        {"5.56x45mm M855 ammo pack (50 pcs)", {round + R"(,"rounds":50,"round":"54527a984bdc2d4e668b4567"})"}},
+        {"PACA Soft Armor", {R"("ammo":null,"armor":{"class":2,"durability":50,"material":"Aramid"})"}},
+        {"PACA Soft Armor (Rivals Edition)", {R"("armor":{"class":2,"durability":50,"material":"Aramid"})"}},
+        {"Graphics card", {R"("uses":{"barters":2,"crafts":0,"bartered_from":3,"crafted_from":1,"best_craft":)"}},
+        {"Salewa first aid kit", {R"("ammo":null,"armor":null,"uses":{)"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ScanResult run = scan(dir, {"lookup", c.name, "--mode", "pve"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        for (const std::string& piece : c.want) EXPECT_NE(run.out.find(piece), std::string::npos) << run.out;
+    }
+}
+
 // What an item is worth at the player's hideout levels, and what needs it,
 // from the price files: the fee by the game's formula, worked out apart for
 // the Salewa (base price 18,863, flea 24,523, 1x2 cells, three found-in-raid
@@ -209,7 +287,8 @@ TEST(PriceDbScan, LookupTellsValueAndNeeds) {
     ScratchDir dir;
     ASSERT_EQ(scan(dir, {"fetch", "--files", server.base_url()}).status, 0);
     const std::string needs =
-        R"("needs":{"quests":3,"quests_fir":3,"kappa":3,"hideout":0,"hideout_fir":0,"quests_choice":0},"updated":)";
+        R"("needs":{"quests":3,"quests_fir":3,"kappa":3,"hideout":0,"hideout_fir":0,"quests_choice":0},"ammo":null,)"
+        R"("armor":null,"uses":{"barters":)";
     const std::pair<std::vector<std::string>, std::string> cases[] = {
         {{}, R"("value":{"slots":2,"flea_fee":1323,"flea_net":23200,"best_sale":{"where":"Flea Market","price":23200},)"
              R"("per_slot":11600,"trend_48h":4.21},)"},

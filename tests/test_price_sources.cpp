@@ -525,8 +525,13 @@ TEST(PriceSources, AStalledLinkFailsOnTheLowSpeedRule) {
     EXPECT_FALSE(stalled.ok);
     EXPECT_TRUE(has_line_starting(stalled.lines, "[WARNING] The price files failed (regular/items: "));
     EXPECT_EQ(db->item_count(), 0u);
+    // No total time-out: a store whose time-out is a second still takes a
+    // list that comes at its own pace (the rule's usual half minute).
     server.clear_fault("/regular/items");
-    EXPECT_TRUE(update(*db).ok);
+    auto patient = LocalPriceDB::unloaded(PriceSources{server.base_url(), server.url("/graphql"), GameMode::regular},
+                                          dir.file("other.json"), 1.0);
+    server.set_fault("/regular/items", {.delay_seconds = 1.5});
+    EXPECT_TRUE(update(*patient).ok);
 }
 
 // After three failed refreshes in a row the console says how old the
@@ -545,4 +550,30 @@ TEST(PriceSources, FailuresInARowTellThePricesAge) {
     ASSERT_TRUE(update(*held.db).ok);
     held.server.set_answer("/regular/items", {.status = 500});
     for (int i = 1; i <= 2; ++i) EXPECT_FALSE(has_line_starting(update(*held.db).lines, "[WARNING] 3 refreshes"));
+}
+
+// Barters and crafts come with the price files, are kept beside the cache
+// for the next start and asked whether they changed; their failure costs a
+// line, never the prices.
+TEST(PriceSources, BartersAndCraftsComeWithThePriceFilesAndMayFail) {
+    HeldList held;
+    const auto card = [](const LocalPriceDB& db) { return db.get_price_info(db.item_by_id("57347ca924597744596b4e71")); };
+    ASSERT_TRUE(card(*held.db).uses);
+    EXPECT_EQ(card(*held.db).uses->bartered_from, 3);
+    const auto reloaded = LocalPriceDB::load_read_only(held.cache);
+    ASSERT_TRUE(card(*reloaded).uses);
+    EXPECT_EQ(*card(*reloaded).uses, *card(*held.db).uses);
+
+    ASSERT_TRUE(update(*held.db).ok);
+    for (const char* f : {"/regular/barters", "/regular/crafts"})
+        EXPECT_EQ(held.server.last_header(f, "If-None-Match"), held.server.etag(f)) << f;
+
+    held.server.set_validators(false);
+    held.server.set_answer("/regular/crafts", {.status = 500});
+    const Refresh run = update(*held.db);
+    ASSERT_TRUE(run.ok);
+    EXPECT_TRUE(has_line_starting(run.lines, "[WARNING] What barters and crafts want is not known: regular/crafts: 500"))
+        << run.lines[1];
+    EXPECT_FALSE(card(*held.db).uses);
+    EXPECT_EQ(held.db->get_price_info(held.db->search_item("Salewa first aid kit")).flea_price, 24523.0);
 }

@@ -247,3 +247,41 @@ TEST_F(ReaderOnGameScreens, UnderEveryLookAndLanguageNeverAnotherItemsPrice) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two monitors, the game on either, read as on one: the item's price, found
+// on the pointer's monitor alone, whatever the other one shows (here the
+// stash without a tooltip, dark up to the shared edge).
+TEST_F(ReaderOnGameScreens, TwoMonitorDesktopsReadLikeOne) {
+    const DesktopRect primary{0, 0, 1920, 1080};
+    const struct {
+        const char* label;
+        DesktopRect second;
+        std::size_t game_on;  // 0: the primary
+        Case screen;
+    } rows[] = {
+        {"right, larger, game there", {1920, 0, 2560, 1440}, 1, {"", {}, "Salewa first aid kit", A}},
+        {"right, larger, game on the primary by the edge",
+         {1920, 0, 2560, 1440},
+         0,
+         {"", {}, kWideName, A, Where::ScreenRight}},
+        {"left at negative x, game there", {-2560, 0, 2560, 1440}, 1, {"", {}, "Salewa first aid kit", A}},
+        {"left at negative x, game there by the primary",
+         {-2560, 0, 2560, 1440},
+         1,
+         {"", {}, kWideName, A, Where::ScreenRight}},
+        {"left at negative x, game on the primary", {-2560, 0, 2560, 1440}, 0, {"", {}, "Toothpaste", A}},
+        {"below, smaller, game there", {0, 1080, 1280, 1024}, 1, {"", {}, "Salewa first aid kit", C}},
+        {"right, 21:9, game there", {1920, -180, 3440, 1440}, 1, {"", {}, "Dorm room 110 key", A}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.label);
+        const auto shown = game_screens::on_desktop(row.screen, {primary, row.second}, row.game_on);
+        const Read r = read(shown);
+        EXPECT_EQ(r.name.value_or("-"), row.screen.name) << r.log;
+        EXPECT_EQ(recognizer_->monitor_in_use().index, row.game_on);
+    }
+}
+
+}  // namespace

@@ -22,8 +22,9 @@ namespace {
 // The image screen, noting every rectangle it is asked for.
 class RecordingScreen : public platform::Screen {
 public:
-    explicit RecordingScreen(cv::Size size) : inner(cv::Mat(size, CV_8UC3, cv::Scalar(120, 120, 120))) {}
-    std::optional<platform::ScreenSize> primary_size() override { return inner.primary_size(); }
+    explicit RecordingScreen(cv::Size size, std::vector<DesktopRect> layout = {})
+        : inner(cv::Mat(size, CV_8UC3, cv::Scalar(120, 120, 120)), std::move(layout)) {}
+    std::vector<DesktopRect> monitors() override { return inner.monitors(); }
     cv::Mat capture(int left, int top, int width, int height) override {
         asked.emplace_back(left, top, width, height);
         return inner.capture(left, top, width, height);
@@ -59,10 +60,13 @@ TEST_F(GeometryTest, GameScaleFollowsTheScreenSize) {
         double scale;
         const char* shown;
     };
+    // The side that fits least decides: the height on wide screens, the width on narrow ones.
     const Case cases[] = {
-        {1920, 1080, 1.0, "1.00x"},        {2560, 1440, 4.0 / 3.0, "1.33x"},
-        {800, 600, 800 / 1920.0, "0.42x"},  // the width decides
-        {3840, 2160, 2.0, "2.00x"},        {1920, 1200, 1.0, "1.00x"},  // 16:10: the height does not enlarge it
+        {1920, 1080, 1.0, "1.00x"},         {2560, 1440, 4.0 / 3.0, "1.33x"},  {3840, 2160, 2.0, "2.00x"},
+        {3440, 1440, 4.0 / 3.0, "1.33x"},   {5120, 1440, 4.0 / 3.0, "1.33x"},  // 21:9, 32:9
+        {1920, 1200, 1.0, "1.00x"},  // 16:10: the height does not enlarge it
+        {1280, 1024, 1280 / 1920.0, "0.67x"},  // 5:4: the width decides
+        {800, 600, 800 / 1920.0, "0.42x"},  {1366, 768, 768 / 1080.0, "0.71x"},
     };
     for (const auto& c : cases) {
         screen_->inner.set_image(cv::Mat(c.h, c.w, CV_8UC3, cv::Scalar(0, 0, 0)));
@@ -173,6 +177,75 @@ TEST_F(GeometryTest, APointerNearTheEdgeStillReadsWhatIsOnScreen) {
                             [](const std::string& l) { return l.rfind("[ERROR] Screenshot: ", 0) == 0; }),
               1);
     EXPECT_EQ(out.back(), "[DEBUG] Could not recognize valid item name after all attempts");
+}
+
+// Two monitors: each read sizes itself by the pointer's monitor and keeps
+// its captures to it, in desktop pixels, whichever side of the primary it is.
+TEST(TwoMonitorGeometry, CapturesOfThePointersMonitorAtItsScale) {
+    const struct {
+        const char* what;
+        DesktopRect second;
+        cv::Point pointer;
+        double scale;
+        cv::Rect first;  // the first attempt's capture
+    } cases[] = {
+        // Base rectangle from x - 200 (x + 200 - 400): cut at the second's left edge.
+        {"right, larger", {1920, 0, 2560, 1440}, {2100, 700}, 4.0 / 3.0, {1920, 627, 780, 106}},
+        // Ends at x + 500, cut at the second's right edge (x = 0).
+        {"left, negative x", {-2560, 0, 2560, 1440}, {-100, 700}, 4.0 / 3.0, {-300, 627, 300, 106}},
+        {"left, the primary", {-2560, 0, 2560, 1440}, {150, 500}, 1.0, {50, 440, 600, 80}},
+        // 400 x 53 at 1280 columns (the width decides), its top at y - 46: cut at the second's top.
+        {"below, smaller", {0, 1080, 1280, 1024}, {300, 1100}, 1280 / 1920.0, {300, 1080, 400, 27}},
+        {"above, negative y", {0, -1440, 2560, 1440}, {1000, -30}, 4.0 / 3.0, {800, -103, 800, 103}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<DesktopRect> layout{{0, 0, 1920, 1080}, c.second};
+        const int left = std::min(0, c.second.left), top = std::min(0, c.second.top);
+        const int right = std::max<int>(1920, static_cast<int>(c.second.right()));
+        const int bottom = std::max<int>(1080, static_cast<int>(c.second.bottom()));
+        RecordingScreen screen({right - left, bottom - top}, layout);
+        testing::internal::CaptureStdout();
+        ItemRecognizerV5 recognizer(screen);
+        EXPECT_FALSE(recognizer.recognize_item_at_position(c.pointer.x, c.pointer.y));
+        const std::string out = testing::internal::GetCapturedStdout();
+        ASSERT_FALSE(screen.asked.empty());
+        EXPECT_EQ(screen.asked.front(), c.first);
+        EXPECT_DOUBLE_EQ(recognizer.get_game_scale(), c.scale);
+        const DesktopRect& on = c.second.contains(c.pointer.x, c.pointer.y) ? c.second : layout[0];
+        EXPECT_EQ(recognizer.get_screen_width(), on.width);
+        EXPECT_EQ(recognizer.monitor_in_use().index, &on == &layout[0] ? 0u : 1u);
+        for (const cv::Rect& r : screen.asked)
+            EXPECT_TRUE(on.contains(r.x, r.y) && on.contains(r.x + r.width - 1, r.y + r.height - 1)) << r;
+        // The primary at the start; a line whenever a read moves to another monitor.
+        EXPECT_NE(out.find("[INFO] Monitor: 1 of 2 (primary), 1920x1080 at (0, 0)\n"), std::string::npos) << out;
+        EXPECT_EQ(out.find("[INFO] Reading on monitor ") != std::string::npos, &on != &layout[0]) << out;
+    }
+}
+
+// A scale typed in holds on every monitor until the next detection, which
+// takes the monitor it is asked about.
+TEST(TwoMonitorGeometry, AScaleSetByHandHoldsUntilDetectionAtAPointer) {
+    RecordingScreen screen({4480, 1440}, {{0, 0, 1920, 1080}, {1920, 0, 2560, 1440}});
+    testing::internal::CaptureStdout();
+    ItemRecognizerV5 recognizer(screen);
+    recognizer.set_game_scale(0.75);
+    recognizer.recognize_item_at_position(3000, 700);
+    EXPECT_DOUBLE_EQ(recognizer.get_game_scale(), 0.75);
+    EXPECT_EQ(screen.asked.front().size(), cv::Size(450, 60));
+    recognizer.detect_screen_resolution_at(3000, 700);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_DOUBLE_EQ(recognizer.get_game_scale(), 4.0 / 3.0);
+    EXPECT_EQ(recognizer.monitor_in_use().rect, (DesktopRect{1920, 0, 2560, 1440}));
+    EXPECT_NE(out.find("[INFO] Screen Resolution: 2560x1440\n[INFO] Game Scale: 1.33x\n"
+                       "[INFO] Monitor: 2 of 2, 2560x1440 at (1920, 0)\n"),
+              std::string::npos)
+        << out;
+    // Detecting again without a pointer keeps to the monitor in use.
+    testing::internal::CaptureStdout();
+    recognizer.detect_screen_resolution();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(recognizer.monitor_in_use().index, 1u);
 }
 
 class DebugImageTest : public GeometryTest {

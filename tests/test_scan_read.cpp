@@ -252,10 +252,41 @@ TEST_F(ScanReadTest, ReadsTheGamesTooltipInThePlayersLanguage) {
     }
 }
 
+// --monitors: the image is the whole desktop and X Y are desktop pixels,
+// here on a monitor left of the primary, at negative x.
+TEST_F(ScanReadTest, ReadsTheGameOnAMonitorLeftOfThePrimary) {
+    const std::vector<DesktopRect> layout{{0, 0, 1920, 1080}, {-2560, -360, 2560, 1440}};
+    const auto shown =
+        game_screens::on_desktop({"", {}, "Salewa first aid kit", gamescreen::Placement::Anchored}, layout, 1);
+    cv::imwrite((*dir_ / "desktop.png").string(), shown.image);
+    const ToolRun r = run(*dir_, "--db prices.json --monitors '0,0,1920,1080;-2560,-360,2560,1440' desktop.png " +
+                                     std::to_string(shown.pointer.x()) + " " + std::to_string(shown.pointer.y()));
+    EXPECT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(r.out.size(), 1u) << r.err;
+    rapidjson::Document d;
+    d.Parse(r.out[0].c_str());
+    ASSERT_FALSE(d.HasParseError()) << r.out[0];
+    EXPECT_EQ(d["x"].GetInt(), shown.pointer.x());
+    ASSERT_TRUE(d["item"].IsObject()) << r.err;
+    EXPECT_STREQ(d["item"]["name"].GetString(), "Salewa first aid kit");
+    EXPECT_NE(r.err.find("[INFO] Reading on monitor 2 of 2, 2560x1440 at (-2560, -360), game scale 1.33x"),
+              std::string::npos)
+        << r.err;
+
+    // An image smaller than the layout's desktop is unreadable, as a missing one is.
+    const ToolRun small = run(*dir_, "--monitors '0,0,1920,1080;1920,0,1920,1080' slug.png 800 600");
+    EXPECT_EQ(small.status, 2);
+    EXPECT_TRUE(small.out.empty());
+    EXPECT_NE(small.err.find("smaller than the monitors' desktop of 3840x1080"), std::string::npos) << small.err;
+}
+
 TEST_F(ScanReadTest, RejectsBadUsage) {
     for (const char* args : {"slug.png 800", "slug.png x 600", "--list", "--db missing.json slug.png 1 2",
                              "--list nolist.txt", "--frobnicate slug.png 1 2", "--lang xx slug.png 1 2",
-                             "--lang"}) {
+                             "--lang", "--monitors", "--monitors 0,0,1920 slug.png 1 2",
+                             "--monitors '0,0,1920,1080;' slug.png 1 2", "--monitors '0,0,0,1080' slug.png 1 2",
+                             "--monitors '0,0,1920,1080;a,0,10,10' slug.png 1 2",
+                             "--monitors '0,0,1920,1080,5' slug.png 1 2", "--monitors '0,0,19.5,1080' slug.png 1 2"}) {
         const ToolRun r = run(*dir_, args);
         EXPECT_EQ(r.status, 2) << args;
         EXPECT_TRUE(r.out.empty()) << args;

@@ -1,5 +1,6 @@
-// The X11 screen on a private Xvfb showing a known pattern: its size, and
-// captures clamped at the screen's edges, from more than one thread.
+// The X11 screen on a private Xvfb showing a known pattern: its monitors
+// (one, and two made with RandR), and captures clamped at the edges of the
+// screen and of the pointer's monitor, from more than one thread.
 #include <atomic>
 #include <cstdlib>
 #include <memory>
@@ -76,11 +77,8 @@ protected:
 XvfbServer* X11ScreenTest::xvfb_ = nullptr;
 platform::Screen* X11ScreenTest::screen_ = nullptr;
 
-TEST_F(X11ScreenTest, ReportsThePrimaryScreenSize) {
-    const auto size = screen_->primary_size();
-    ASSERT_TRUE(size);
-    EXPECT_EQ(size->width, kWidth);
-    EXPECT_EQ(size->height, kHeight);
+TEST_F(X11ScreenTest, ReportsOneMonitorOfTheScreenSize) {
+    EXPECT_EQ(screen_->monitors(), (std::vector<DesktopRect>{{0, 0, kWidth, kHeight}}));
 }
 
 TEST_F(X11ScreenTest, CapturesWhatTheScreenShowsInBlueGreenRed) {
@@ -134,11 +132,40 @@ TEST_F(X11ScreenTest, CapturesFromSeveralThreadsAtOnce) {
                 } catch (const std::exception&) {
                     ++wrong;
                 }
-                if (i % 10 == 0 && !screen_->primary_size()) ++wrong;
+                if (i % 10 == 0 && screen_->monitors().size() != 1) ++wrong;
             }
         });
     for (auto& th : threads) th.join();
     EXPECT_EQ(wrong.load(), 0);
+}
+
+// The server's screen split in two with RandR: the primary on the right,
+// a smaller one at the left, its bottom 416 rows off every monitor.
+TEST(X11TwoMonitors, ListedPrimaryFirstAndCapturesKeepToThePointersMonitor) {
+    XvfbServer xvfb(kWidth, kHeight);
+    xvfb.export_display();
+    paint_root(xvfb.display());
+    xvfb.set_monitors({{800, 0, 1120, 1080}, {0, 0, 800, 664}});
+    const auto screen = platform::make_system_screen();
+    EXPECT_EQ(screen->monitors(), (std::vector<DesktopRect>{{800, 0, 1120, 1080}, {0, 0, 800, 664}}));
+
+    testing::internal::CaptureStdout();
+    ItemRecognizerV5 recognizer(*screen);
+    EXPECT_EQ(recognizer.get_screen_width(), 1120);  // the primary's until a read elsewhere
+    recognizer.recognize_item_at_position(500, 600);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(recognizer.get_screen_width(), 800);
+    EXPECT_EQ(recognizer.get_screen_height(), 664);
+    EXPECT_DOUBLE_EQ(recognizer.get_game_scale(), 800 / 1920.0);
+    EXPECT_NE(out.find("[INFO] Reading on monitor 2 of 2, 800x664 at (0, 0), game scale 0.42x\n"), std::string::npos)
+        << out;
+    // Cut at the monitor's right edge and bottom, not the screen's.
+    testing::internal::CaptureStdout();
+    const auto cut = recognizer.capture_screen_region(600, 640, 400, 80);
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(cut);
+    EXPECT_EQ(cut->size(), cv::Size(200, 24));
+    EXPECT_EQ(cv::norm(*cut, expected(600, 640, 200, 24), cv::NORM_INF), 0.0);
 }
 
 TEST(X11ScreenWithoutDisplay, FailsToOpenWithAMessage) {

@@ -59,11 +59,29 @@ TEST_F(SettingsFile, KeptAcrossARestartInTheUsersConfigFolder) {
     EXPECT_TRUE(lines.empty()) << "no file yet is no fault: " << lines.front();
 
     const PlayerSettings cases[] = {
-        {GameMode::pve, "http://127.0.0.1:8080/files", "https://127.0.0.1:8443/graphql"},
-        {GameMode::regular, std::nullopt, "http://127.0.0.1:9/graphql"},
+        {.game_mode = GameMode::pve,
+         .files_url = "http://127.0.0.1:8080/files",
+         .api_url = "https://127.0.0.1:8443/graphql"},
+        {.game_mode = GameMode::regular, .api_url = "http://127.0.0.1:9/graphql"},
         // The ends of every range, and each row off but one.
-        {GameMode::pve, std::nullopt, std::nullopt, 3, 51, 0, false, false, true, false, false},
-        {GameMode::regular, std::nullopt, std::nullopt, 1, 0, 1000000000, true, false, false, true, true},
+        {.game_mode = GameMode::pve,
+         .intel_center_level = 3,
+         .hideout_management_level = 51,
+         .per_slot_threshold = 0,
+         .show_per_slot = false,
+         .show_best_sale = false,
+         .show_flea_after_fee = true,
+         .show_trend = false,
+         .show_needed = false},
+        {.game_mode = GameMode::regular,
+         .intel_center_level = 1,
+         .hideout_management_level = 0,
+         .per_slot_threshold = 1000000000,
+         .show_per_slot = true,
+         .show_best_sale = false,
+         .show_flea_after_fee = false,
+         .show_trend = true,
+         .show_needed = true},
         {},  // the overrides of before are gone
     };
     for (const PlayerSettings& saved : cases) {
@@ -89,7 +107,7 @@ TEST_F(SettingsFile, TheSeasonalModeIsKeptByTheProvidersName) {
 
 TEST_F(SettingsFile, KeysOfALaterVersionSurviveASave) {
     write("[General]\ngame_mode=pve\ntheme=dark\n\n[hideout]\nworkbench=3\n");
-    EXPECT_TRUE(save_player_settings({GameMode::regular, std::nullopt, std::nullopt}));
+    EXPECT_TRUE(save_player_settings({.game_mode = GameMode::regular}));
     const QSettings kept(QString::fromStdString(file().string()), QSettings::IniFormat);
     EXPECT_EQ(kept.value("game_mode").toString(), "regular");
     EXPECT_EQ(kept.value("theme").toString(), "dark");
@@ -133,16 +151,16 @@ TEST_F(SettingsFile, ValueNotUnderstoodWarnsAndFallsBackAlone) {
         PlayerSettings expected;
         std::vector<std::string> warned;  // the keys and values named, one line each
     } cases[] = {
-        {"game_mode=banana\napi_url=" + api + "\n", {GameMode::regular, std::nullopt, api}, {"game_mode 'banana'"}},
+        {"game_mode=banana\napi_url=" + api + "\n",
+         {.game_mode = GameMode::regular, .api_url = api},
+         {"game_mode 'banana'"}},
         {"game_mode=\n", {}, {"game_mode ''"}},
-        {"game_mode=pve\nfiles_url=ftp://127.0.0.1/\n",
-         {GameMode::pve, std::nullopt, std::nullopt},
-         {"files_url 'ftp://127.0.0.1/'"}},
+        {"game_mode=pve\nfiles_url=ftp://127.0.0.1/\n", {.game_mode = GameMode::pve}, {"files_url 'ftp://127.0.0.1/'"}},
         {"game_mode=pve,regular\napi_url=127.0.0.1:9\n", {}, {"game_mode 'pve,regular'", "api_url '127.0.0.1:9'"}},
         {"game_mode=@Variant(\\0\\0\\0\\x7f)\n", {}, {"game_mode '(not text)'"}},
         // Understood: any case, spaces, quotes, "pvp", an empty address (the usual one).
         {"[General]\ngame_mode = \"PvE\"\nfiles_url=\napi_url=HTTPS://127.0.0.1/graphql\n",
-         {GameMode::pve, std::nullopt, "HTTPS://127.0.0.1/graphql"},
+         {.game_mode = GameMode::pve, .api_url = "HTTPS://127.0.0.1/graphql"},
          {}},
         {"; a comment\n# another\ngame_mode=pvp\n", {}, {}},
     };
@@ -262,7 +280,7 @@ TEST_F(SettingsFile, SaveThatCannotWriteWarnsAndReturnsFalse) {
     fs::create_directories(config_home->path());
     write_file(folder(), "a file where the folder should be");
     CaptureStdout();
-    EXPECT_FALSE(save_player_settings({GameMode::pve, std::nullopt, std::nullopt}));
+    EXPECT_FALSE(save_player_settings({.game_mode = GameMode::pve}));
     const std::vector<std::string> lines = lines_of(GetCapturedStdout());
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0], warning_start() + "cannot be written; the change lasts until the program ends");

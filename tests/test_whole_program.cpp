@@ -25,6 +25,9 @@
 #include "process.h"
 #include "programs.h"
 #include "scene.h"
+#include <QWidget>  // before the tooltip's header, which holds pointers to widgets
+
+#include "ui/overlay.h"
 #include "xdriver.h"
 #include "xvfb.h"
 
@@ -170,6 +173,16 @@ protected:
         return out;
     }
 
+    // The cache file brimlook starts with, fetched from the recorded answer.
+    void fetch_prices() {
+        LoopbackServer api;
+        api.set_answer("/graphql", {.body = read_file(fs::path(BRIMLOOK_TEST_DATA) / "api-answer.json")});
+        e2e::Process fetch(e2e::program(
+            kBin, "brimlook-scan",
+            {"fetch", "--api", api.url("/graphql"), "--db", e2e::program_path(dir_ / "price_database.json")}));
+        ASSERT_EQ(fetch.wait_exit(120), 0);
+    }
+
     fs::path config_home() const { return dir_ / "config"; }
 
     std::string dump() const {
@@ -198,14 +211,7 @@ protected:
 };
 
 TEST_F(WholeProgram, PricesFiveItemsThenStopsAndExits) {
-    LoopbackServer api;
-    api.set_answer("/graphql", {.body = read_file(fs::path(BRIMLOOK_TEST_DATA) / "api-answer.json")});
-    {
-        e2e::Process fetch(e2e::program(
-            kBin, "brimlook-scan",
-            {"fetch", "--api", api.url("/graphql"), "--db", e2e::program_path(dir_ / "price_database.json")}));
-        ASSERT_EQ(fetch.wait_exit(120), 0);
-    }
+    ASSERT_NO_FATAL_FAILURE(fetch_prices());
     start_brimlook();
     ASSERT_TRUE(brimlook_->wait_for_line("items loaded (age: 0 minutes)", 1)) << dump();
 
@@ -410,6 +416,66 @@ TEST_F(WholeProgram, SettingsFileChoosesTheModeAndThePriceServers) {
                 before(cv::Rect(shown->x, shown->y, shown->width, shown->height)));
     cv::imwrite((shots / "whole_program_chart.png").string(),
                 x_->screenshot()(cv::Rect(grown->x, grown->y, grown->width, grown->height)));
+    end_with_f10();
+}
+
+// At 150 % display scaling the pointer, the captures and the price window
+// stay in physical pixels: the window lands beside the pointer as at 100 %.
+// Under Wine the scaling is its LogPixels setting, read as a program starts;
+// on X11 Qt's own scale factor.
+TEST_F(WholeProgram, PricedBesideThePointerAt150PercentScaling) {
+    struct Scaling {  // the prefix goes back to 100 % whatever the test's end
+        Scaling() { set(144); }
+        ~Scaling() { set(96); }
+        static void set(int dpi) {
+            if (!e2e::under_wine()) return;
+            e2e::Process reg({"/usr/bin/wine", "reg", "add", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels", "/t",
+                              "REG_DWORD", "/d", std::to_string(dpi), "/f"});
+            EXPECT_EQ(reg.wait_exit(60), 0) << "could not set LogPixels";
+        }
+    } scaling;
+    ASSERT_NO_FATAL_FAILURE(fetch_prices());
+    start_brimlook(e2e::under_wine() ? e2e::Process::Env{} : e2e::Process::Env{{"QT_SCALE_FACTOR", "1.5"}});
+    if (const auto w = e2e::under_wine() ? std::nullopt : control_window())
+        control_area_ = cv::Rect(w->x, w->y, w->width, w->height);
+    x_->tap_key("F9");
+    ASSERT_TRUE(brimlook_->wait_for_line("Brimlook started!", 10)) << dump();
+    // Half as large again, the control window leaves few cells beside it:
+    // any whose first capture (the game's tooltip inside it) keeps clear of it.
+    std::vector<e2e::Cell> clear;
+    for (const auto& c : cells_) {
+        const cv::Rect reach(c.x - 100, c.y - 60, 600, 80);
+        if (reach.x >= 0 && reach.br().x <= screen_.width() && reach.y >= 0 && reach.br().y <= screen_.height() &&
+            (reach & control_area_).empty() && (clear.empty() || clear.back().row != c.row))
+            clear.push_back(c);
+    }
+    int priced = 0;
+    for (const auto& c : clear) {
+        if (priced == 2) break;
+        SCOPED_TRACE(c.name);
+        const std::size_t from = brimlook_->out_lines().size();
+        x_->glide_pointer(c.x, c.y);
+        if (!brimlook_->wait_for_line("✓ ", 6, from)) {
+            x_->glide_pointer(c.x + 30, c.y + 150, 4);
+            continue;
+        }
+        std::optional<e2e::WindowInfo> tip;
+        for (int i = 0; i < 50 && !tip; ++i) {
+            tip = price_tooltip();
+            if (!tip) std::this_thread::sleep_for(20ms);
+        }
+        ASSERT_TRUE(tip) << "no price tooltip mapped";
+        // Beside the pointer, or flipped above it near the bottom edge; in
+        // whole units of 1.5 pixels, so within a pixel of the spot.
+        const QPoint at =
+            PriceTooltip::place_for(c.x, c.y, tip->width, tip->height, {0, 0, screen_.width(), screen_.height()});
+        EXPECT_NEAR(tip->x, at.x(), 1);
+        EXPECT_NEAR(tip->y, at.y(), 1);
+        ++priced;
+        x_->glide_pointer(c.x + 30, c.y + 150, 4);
+        std::this_thread::sleep_for(300ms);
+    }
+    EXPECT_EQ(priced, 2) << dump();
     end_with_f10();
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "base/config.h"
+#include "base/game_language.h"
 #include "base/game_mode.h"
 #include "platform/platform.h"
 #include "scan_commands.h"
@@ -30,19 +31,26 @@ const std::string kHelp =
     "      file, from the price history file under BASE_URL (the provider's unless\n"
     "      given), up to its newest point: {\"item\": ..., \"points\": [[timestamp_ms,\n"
     "      price, priceMin], ...]} in the file's order; no such file is a failure\n"
-    "  read [--db FILE] [--lang CODE] IMAGE X Y\n"
+    "  read [--db FILE] [--lang CODE] [--monitors LAYOUT] IMAGE X Y\n"
     "      read the item name at (X, Y) of a screenshot (with --lang, a tooltip in that\n"
-    "      language; \"item\" then names the item in it)\n"
-    "  read [--db FILE] [--lang CODE] --list FILE\n"
+    "      language; \"item\" then names the item in it); with --monitors\n"
+    "      \"L,T,W,H;L,T,W,H...\" (the primary first) the screenshot is the whole\n"
+    "      desktop of those monitors, its top-left pixel their top-left corner, and\n"
+    "      X Y are desktop pixels\n"
+    "  read [--db FILE] [--lang CODE] [--monitors LAYOUT] --list FILE\n"
     "      the same for every \"IMAGE X Y\" line of FILE\n"
     "\n"
     "MODE is the game mode: regular (PvP, the default), pve or pvp-season (seasonal\n"
-    "PvP, whose cache file has _pvp_season before its extension). CODE is the item\n"
-    "names' language, English (en) unless given: en ru de fr es cs hu it ja ko pl\n"
-    "pt ro sk tr zh, or the game's own codes (ge, ch, es-mx, ...). Without --db the\n"
-    "cache file is ./" +
+    "PvP). CODE is the item\n"
+    "names' language, English (en) unless given, by the price files' code,\n"
+    "  " +
+    files_codes() +
+    "\n"
+    "or the game's own (ge, ch, es-mx, ...). Without --db the cache file is\n"
+    "./" +
     std::string(config::PRICE_DATABASE_FILE) + ", for pve ./" +
-    mode_db_file(config::PRICE_DATABASE_FILE, GameMode::pve) +
+    mode_db_file(config::PRICE_DATABASE_FILE, GameMode::pve) + ", for pvp-season ./" +
+    mode_db_file(config::PRICE_DATABASE_FILE, GameMode::pvp_season) +
     ".\n"
     "Results are JSON lines on standard output; everything else goes to standard error.\n"
     "Exit status: 0 success, 1 failure, 2 bad usage or an unreadable file.\n";

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <optional>
 #include <vector>
 
@@ -117,27 +118,20 @@ private:
 };
 
 int usage(FILE* to = stderr) {
-    std::fprintf(to,
-                 "usage: brimlook-practice [--items FILE] [--first N] [--layout] [--size WxH | --scale S]\n"
-                 "                         [--placement anchored|centred] [--seed N] [--gamma G] [--brightness B]\n"
-                 "                         [--lang CODE]\n"
-                 "  --items FILE   item list (JSON array of {id, name, shortName}); default: the bundled list\n"
-                 "  --first N      item of the first cell\n"
-                 "  --layout       print one 'cell COL ROW X Y ID<TAB>NAME' line per cell that holds an item\n"
-                 "  --size WxH     draw for a screen of this size (default: the screen's own)\n"
-                 "  --scale S      the same as --size (1920*S)x(1080*S)\n"
-                 "  --placement P  where the name tooltip goes: anchored to the pointer (default) or\n"
-                 "                 centred 200 px right of and 20 px above it\n"
-                 "  --seed N       another stash layout and look (default 1)\n"
-                 "  --gamma G      the game's brightness settings or an HDR desktop, on the whole screen:\n"
-                 "  --brightness B every channel becomes clamp(255 * (in / 255) ^ (1 / G) + B, 0, 255);\n"
-                 "                 G above 1 lifts the darks, below 1 sinks them (players: 0.6 to 1.6;\n"
-                 "                 accepted 0.25 to 4, default 1); B shifts all levels by B grey levels\n"
-                 "                 (players: -25 to +25; accepted -128 to 128, default 0)\n"
-                 "  --lang CODE    the game's language: its code (en ru ge fr es es-mx cz hu it jp kr pl po\n"
-                 "                 ro sk tu ch) or the price files' (de, zh, ...); names and short names\n"
-                 "                 from tests/data/locales/CODE.json, items it lacks left out (default en:\n"
-                 "                 the item list as it is); Chinese, Japanese and Korean in Noto Sans CJK\n");
+    const std::string text =
+        "usage: brimlook-practice [--items FILE] [--first N] [--layout] [--size WxH | --scale S]\n"
+        "                         [--placement anchored|centred] [--seed N] [--gamma G] [--brightness B]\n"
+        "                         [--lang CODE]\n"
+        "  --items FILE   item list (JSON array of {id, name, shortName}); default: the bundled list\n"
+        "  --first N      item of the first cell\n"
+        "  --layout       print one 'cell COL ROW X Y ID<TAB>NAME' line per cell that holds an item\n"
+        "  --size WxH     draw for a screen of this size (default: the screen's own)\n"
+        "  --scale S      the same as --size (1920*S)x(1080*S)\n"
+        "  --placement P  where the name tooltip goes: anchored to the pointer (default) or\n"
+        "                 centred 200 px right of and 20 px above it\n"
+        "  --seed N       another stash layout and look (default 1)\n" +
+        gamescreen::look_help(17) + gamescreen::language_help(17);
+    std::fputs(text.c_str(), to);
     return to == stdout ? 0 : 2;
 }
 

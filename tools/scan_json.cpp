@@ -151,3 +151,74 @@ std::string needs_json(const ItemNeeds& needs) {
     w.EndObject();
     return {buffer.GetString(), buffer.GetSize()};
 }
+
+std::string ammo_json(const AmmoInfo& ammo) {
+    rapidjson::StringBuffer buffer;
+    JsonWriter w(buffer);
+    w.StartObject();
+    for (const auto& [key, v] : {std::pair{"damage", ammo.damage}, std::pair{"projectiles", double(ammo.projectiles)},
+                                 std::pair{"penetration", ammo.penetration}, std::pair{"armor_damage", ammo.armor_damage},
+                                 std::pair{"fragmentation", ammo.fragmentation}, std::pair{"speed", ammo.speed}}) {
+        w.Key(key);
+        write_number(w, v);
+    }
+    w.Key("classes");
+    w.StartArray();
+    for (const Verdict v : ammo.classes) w.String(v == Verdict::good ? "good" : v == Verdict::some ? "some" : "poor");
+    w.EndArray();
+    if (ammo.rounds) {
+        w.Key("rounds");
+        w.Int(*ammo.rounds);
+        w.Key("round");
+        write_text(w, ammo.round);
+    }
+    w.EndObject();
+    return {buffer.GetString(), buffer.GetSize()};
+}
+
+std::string armor_json(const ArmorInfo& armor) {
+    rapidjson::StringBuffer buffer;
+    JsonWriter w(buffer);
+    w.StartObject();
+    w.Key("class");
+    w.Int(armor.armor_class);
+    w.Key("durability");
+    write_number(w, armor.durability);
+    w.Key("material");
+    write_text(w, armor.material);
+    w.EndObject();
+    return {buffer.GetString(), buffer.GetSize()};
+}
+
+std::string uses_json(const ItemUses& uses) {
+    rapidjson::StringBuffer buffer;
+    JsonWriter w(buffer);
+    w.StartObject();
+    for (const auto& [key, n] : {std::pair{"barters", uses.barters}, std::pair{"crafts", uses.crafts},
+                                 std::pair{"bartered_from", uses.bartered_from},
+                                 std::pair{"crafted_from", uses.crafted_from}}) {
+        w.Key(key);
+        w.Int(n);
+    }
+    w.Key("best_craft");
+    if (const auto& c = uses.best_craft) {
+        w.StartObject();
+        w.Key("station");
+        write_text(w, c->station);
+        w.Key("level");
+        w.Int(c->level);
+        w.Key("product");
+        write_text(w, c->product);
+        w.Key("product_name");
+        write_text(w, c->product_name);
+        w.Key("count");
+        write_number(w, c->count);
+        w.Key("profit_per_hour");
+        w.Int64(c->profit_per_hour);
+        w.EndObject();
+    } else {
+        w.Null();
+    }
+    w.EndObject();
+    return {buffer.GetString(), buffer.GetSize()};
+}

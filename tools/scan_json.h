@@ -21,3 +21,13 @@ std::string price_json(const PriceInfo& info);
 std::string value_json(const ItemValue& value);
 // {"quests", "quests_fir", "kappa", "hideout", "hideout_fir", "quests_choice"}
 std::string needs_json(const ItemNeeds& needs);
+// {"damage", "projectiles", "penetration", "armor_damage", "fragmentation",
+// "speed", "classes": six of "good", "some", "poor"}, and for a pack
+// "rounds" and "round" (the round's id).
+std::string ammo_json(const AmmoInfo& ammo);
+// {"class", "durability", "material"}
+std::string armor_json(const ArmorInfo& armor);
+// {"barters", "crafts", "bartered_from", "crafted_from", "best_craft":
+// {"station", "level", "product" (its id), "product_name", "count",
+// "profit_per_hour"} or null}
+std::string uses_json(const ItemUses& uses);

@@ -33,6 +33,9 @@ int scan_lookup(const Args& args) {
                              ",\"price\":" + (info ? price_json(*info) : "null") +
                              ",\"value\":" + (info && info->value ? value_json(*info->value) : "null") +
                              ",\"needs\":" + (info && info->needs ? needs_json(*info->needs) : "null") +
+                             ",\"ammo\":" + (info && info->ammo ? ammo_json(*info->ammo) : "null") +
+                             ",\"armor\":" + (info && info->armor ? armor_json(*info->armor) : "null") +
+                             ",\"uses\":" + (info && info->uses ? uses_json(*info->uses) : "null") +
                              ",\"updated\":" + number_json(db->last_update()) + "}\n";
     std::fputs(line.c_str(), stdout);
     std::fflush(stdout);

@@ -26,13 +26,7 @@ int level(const std::string& text, const char* command, const std::string& optio
 
 const GameLanguage& parse_language(const char* command, const std::string& text) {
     if (const GameLanguage* language = find_game_language(text)) return *language;
-    std::string codes;
-    for (const auto& language : game_languages()) {
-        if (language.near_only) continue;
-        if (!codes.empty()) codes += ' ';
-        codes += language.files_code;
-    }
-    throw UsageError(std::string(command) + ": unknown language '" + text + "' (" + codes + ")");
+    throw UsageError(std::string(command) + ": unknown language '" + text + "' (" + files_codes() + ")");
 }
 
 ScanOptions parse_scan_options(const Args& args, const char* command, bool allow_sources, bool allow_levels) {

@@ -1,6 +1,7 @@
 // brimlook-scan read: the recognizer on screenshots. The image stands for the
-// primary screen and the pointer rests at (X, Y); the recognizer's console
-// lines go to standard error, one JSON line per read to standard output.
+// primary screen, or for the whole desktop of the monitors --monitors names,
+// and the pointer rests at (X, Y); the recognizer's console lines go to
+// standard error, one JSON line per read to standard output.
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -21,7 +22,9 @@
 
 namespace {
 
-constexpr const char* kUsage = "read: usage: brimlook-scan read [--db FILE] IMAGE X Y | read [--db FILE] --list FILE";
+constexpr const char* kUsage =
+    "read: usage: brimlook-scan read [--db FILE] [--monitors L,T,W,H;...] IMAGE X Y | read [--db FILE] "
+    "[--monitors L,T,W,H;...] --list FILE";
 
 struct Read {
     std::string image;
@@ -37,6 +40,37 @@ int parse_int(const std::string& text, const std::string& what) {
     } catch (const std::exception&) {
     }
     throw UsageError("read: " + what + " is not a whole number: '" + text + "'");
+}
+
+// "L,T,W,H;L,T,W,H": the monitors on the desktop, the primary first, each
+// at least one pixel wide and high.
+std::vector<DesktopRect> parse_monitors(const std::string& text) {
+    const std::string what = "read: --monitors takes \"L,T,W,H;L,T,W,H...\", not '" + text + "'";
+    std::vector<DesktopRect> monitors;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t end = text.find(';', start);
+        const std::string one = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        int values[4];
+        std::size_t at = 0;
+        for (int i = 0; i < 4; ++i) {
+            const std::size_t comma = i < 3 ? one.find(',', at) : one.size();
+            if (comma == std::string::npos) throw UsageError(what);
+            const std::string number = one.substr(at, comma - at);
+            std::size_t used = 0;
+            try {
+                values[i] = std::stoi(number, &used);
+            } catch (const std::exception&) {
+                used = 0;
+            }
+            if (number.empty() || used != number.size()) throw UsageError(what);
+            at = comma + 1;
+        }
+        if (values[2] <= 0 || values[3] <= 0) throw UsageError(what);
+        monitors.push_back({values[0], values[1], values[2], values[3]});
+        if (end == std::string::npos) return monitors;
+        start = end + 1;
+    }
 }
 
 // "IMAGE X Y" per line; the image path may contain spaces. Blank lines and
@@ -87,6 +121,7 @@ int scan_read(const Args& args) {
     std::optional<std::string> list_path;
     const GameLanguage* language = &english_language();
     std::vector<std::string> positional;
+    std::vector<DesktopRect> layout;  // empty: one monitor, the image's size
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&]() -> std::string {
@@ -99,6 +134,8 @@ int scan_read(const Args& args) {
             language = &parse_language("read", value());
         else if (a == "--list")
             list_path = value();
+        else if (a == "--monitors")
+            layout = parse_monitors(value());
         else if (a.size() > 2 && a.rfind("--", 0) == 0)
             throw UsageError("read: unknown option " + a);
         else
@@ -131,7 +168,7 @@ int scan_read(const Args& args) {
     for (const Read& read : reads) {
         try {
             if (!screen)
-                screen = std::make_unique<platform::ImageScreen>(read.image);
+                screen = std::make_unique<platform::ImageScreen>(read.image, layout);
             else
                 screen->load(read.image);
         } catch (const std::exception& e) {

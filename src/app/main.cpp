@@ -233,6 +233,7 @@ void Brimlook::on_mouse_move(int x, int y) {
     mouse_x = x;
     mouse_y = y;
     mouse_moved = true;
+    pointer_known = true;
 }
 
 Brimlook::PointerState Brimlook::pointer() const {
@@ -244,6 +245,10 @@ void Brimlook::on_key_press(const platform::KeyEvent& key) {
     const std::string name = key_name(key);
     if (is_hotkey(name, config::CALIBRATE_KEY, config::CALIBRATE_KEY_NAME)) {
         console::line("[HOTKEY] F8 pressed - OCR Calibration");
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            if (pointer_known) calibration_pointer = std::make_pair(mouse_x, mouse_y);
+        }
         if (gui) gui->show_calibration_dialog();
     }
     if (is_hotkey(name, config::TOGGLE_SCANNER_KEY, config::TOGGLE_SCANNER_KEY_NAME)) {
@@ -330,11 +335,27 @@ std::optional<Calibration> Brimlook::calibration() const {
     c.scan_height = scan_area::height_at(c.game_scale);
     c.offset_x = scan_area::OFFSET_X;
     c.offset_y = scan_area::OFFSET_Y;
+    const MonitorInUse monitor = recognizer->monitor_in_use();
+    c.monitor = static_cast<int>(monitor.index) + 1;
+    c.monitors = static_cast<int>(monitor.count);
+    c.monitor_rect = monitor.rect;
     return c;
 }
 
 Calibration Brimlook::detect_screen_resolution() {
-    if (recognizer) recognizer->detect_screen_resolution();
+    if (recognizer) {
+        // The monitor the pointer was on at F8, in the game; by now it may
+        // rest on the dialog, on another monitor.
+        std::optional<std::pair<int, int>> at;
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            at = calibration_pointer;
+        }
+        if (at)
+            recognizer->detect_screen_resolution_at(at->first, at->second);
+        else
+            recognizer->detect_screen_resolution();
+    }
     return calibration().value_or(Calibration{});
 }
 

@@ -200,10 +200,12 @@ private:
     bool mode_loop_done = false;
     std::thread mode_thread;  // started by the first switch
 
-    mutable std::mutex lock;  // guards the three pointer fields
+    mutable std::mutex lock;  // guards the pointer fields
     int mouse_x = 0;
     int mouse_y = 0;
     bool mouse_moved = false;
+    bool pointer_known = false;  // some movement was reported
+    std::optional<std::pair<int, int>> calibration_pointer;  // where the pointer was at the last F8
 
     // Hover loop state, written only by the loop thread.
     double last_check_time = 0;

@@ -14,8 +14,8 @@ struct PlayerSettings {
     GameMode game_mode = GameMode::regular;
     // Other addresses for the price sources (tests point the program at
     // loopback servers); none: the usual ones.
-    std::optional<std::string> files_url;
-    std::optional<std::string> api_url;
+    std::optional<std::string> files_url{};
+    std::optional<std::string> api_url{};
     // The hideout's levels, for the flea fee: 0 to config::INTEL_CENTER_MAX_LEVEL
     // and 0 to config::HIDEOUT_MANAGEMENT_MAX_LEVEL.
     int intel_center_level = 0;
@@ -30,7 +30,7 @@ struct PlayerSettings {
     bool show_needed = true;
     // The game's language by the game's code ("ru", "ge", "es-mx"); empty:
     // as the game's own settings say (detect_game_language).
-    std::string language;
+    std::string language{};
     // The rows of what a round or an armour does, what barters and crafts
     // want of the item, and its price chart.
     bool show_ammo = true;

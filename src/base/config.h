@@ -29,6 +29,10 @@ inline constexpr Rgb TREND_UP_COLOR{110, 180, 110};
 inline constexpr Rgb TREND_DOWN_COLOR{200, 110, 110};
 // Prices a day old or more.
 inline constexpr Rgb WARNING_COLOR{230, 150, 60};
+// A round against an armour class: goes through, may, seldom does.
+inline constexpr Rgb VERDICT_GOOD_COLOR{70, 150, 70};
+inline constexpr Rgb VERDICT_SOME_COLOR{190, 160, 40};
+inline constexpr Rgb VERDICT_POOR_COLOR{170, 60, 60};
 
 inline constexpr double SCREENSHOT_DELAY = 0.1;
 inline constexpr double HOVER_DELAY = 0.7;
@@ -68,8 +72,5 @@ inline constexpr long long PER_SLOT_THRESHOLD_MAX = 1000000000;  // an int's wor
 
 inline constexpr bool DEBUG_MODE = false;
 inline constexpr std::string_view DEBUG_FOLDER = "debug_screenshots";
-
-// "#%02x%02x%02x"
-std::string color_hex(const Rgb& rgb);
 
 }  // namespace config

@@ -1,31 +1,13 @@
 #include "base/game_language.h"
 
 #include <algorithm>
-#include <array>
 #include <cctype>
 
 namespace {
 
-// The game's codes differ from the files' for a few (ge, cz, jp, kr, po, tu,
-// ch); es-mx has no files of its own.
-constexpr std::array kLanguages{
-    GameLanguage{"en", "en", "English", "eng", "en-US"},
-    GameLanguage{"ru", "ru", "Russian", "rus+eng", "ru-RU"},
-    GameLanguage{"ge", "de", "German", "deu", "de-DE"},
-    GameLanguage{"fr", "fr", "French", "fra", "fr-FR"},
-    GameLanguage{"es", "es", "Spanish", "spa", "es-ES"},
-    GameLanguage{"es-mx", "es", "Spanish (Mexico)", "spa", "es-MX", false, true},
-    GameLanguage{"cz", "cs", "Czech", "ces+eng", "cs-CZ"},
-    GameLanguage{"hu", "hu", "Hungarian", "hun", "hu-HU"},
-    GameLanguage{"it", "it", "Italian", "ita", "it-IT"},
-    GameLanguage{"jp", "ja", "Japanese", "jpn+eng", "ja-JP", true, false, true},
-    GameLanguage{"kr", "ko", "Korean", "kor+eng", "ko-KR", false, false, true, true},
-    GameLanguage{"pl", "pl", "Polish", "pol", "pl-PL"},
-    GameLanguage{"po", "pt", "Portuguese", "por", "pt-PT"},
-    GameLanguage{"ro", "ro", "Romanian", "ron", "ro-RO"},
-    GameLanguage{"sk", "sk", "Slovak", "slk", "sk-SK"},
-    GameLanguage{"tu", "tr", "Turkish", "tur", "tr-TR"},
-    GameLanguage{"ch", "zh", "Chinese", "chi_sim", "zh-Hans-CN", true},
+// game_languages.txt, written out as C++ by CMake.
+constexpr GameLanguage kLanguages[] = {
+#include "game_languages.inc"
 };
 
 std::string lower(std::string_view text) {
@@ -39,7 +21,27 @@ std::string lower(std::string_view text) {
 
 std::span<const GameLanguage> game_languages() { return kLanguages; }
 
-const GameLanguage& english_language() { return kLanguages.front(); }
+const GameLanguage& english_language() { return kLanguages[0]; }
+
+std::string game_codes() {
+    std::string codes;
+    for (const auto& language : kLanguages) {
+        if (!codes.empty()) codes += ' ';
+        codes += language.game_code;
+    }
+    return codes;
+}
+
+std::string files_codes() {
+    std::string codes;
+    for (const auto& language : kLanguages) {
+        // The first with a code stands for it: Spanish, not its Mexican variant.
+        if (find_game_language_by_files_code(language.files_code) != &language) continue;
+        if (!codes.empty()) codes += ' ';
+        codes += language.files_code;
+    }
+    return codes;
+}
 
 const GameLanguage* find_game_language_by_game_code(std::string_view game_code) {
     const std::string code = lower(game_code);

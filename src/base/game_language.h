@@ -1,7 +1,8 @@
 #pragma once
 // The game's languages and what each is called elsewhere: the price files'
 // code (items_{code}), Tesseract's data and its Debian package, and the tag
-// Windows' own OCR knows it by.
+// Windows' own OCR knows it by. The table itself is game_languages.txt beside
+// this file, which the set-up scripts read too.
 
 #include <optional>
 #include <span>
@@ -14,6 +15,7 @@ struct GameLanguage {
     std::string_view name;  // English name, for the console and the settings dialog
     std::string_view tesseract;  // Tesseract's data, "+" joined: "rus+eng"
     std::string_view windows_tag;  // BCP-47 for Windows OCR: "ru-RU"
+    std::string_view script;  // ISO 15924, what the names are written in: "Latn", "Cyrl", "Hans"
     // Names written without spaces between words: matched by characters.
     bool unspaced = false;
     // A language the files lack, matched against its nearest (Latin-American
@@ -31,6 +33,10 @@ struct GameLanguage {
 // Every language the game speaks that we can read, English first.
 std::span<const GameLanguage> game_languages();
 const GameLanguage& english_language();
+// Their codes, space-separated in the table's order: the game's ("en ru ge
+// ... ch"), and the price files' once each ("en ru de ... zh").
+std::string game_codes();
+std::string files_codes();
 
 // By the game's code ("ge", "es-mx") or the files' ("de"), any case; none
 // for anything else.

@@ -68,9 +68,9 @@ struct AmmoInfo {
     double speed = 0;  // m/s
     std::array<Verdict, 6> classes{};  // armour classes 1 to 6
     // A pack: how many rounds, and which (its id and short name, "M855").
-    std::optional<int> rounds;
-    std::string round;
-    std::string round_name;
+    std::optional<int> rounds{};
+    std::string round{};
+    std::string round_name{};
     bool operator==(const AmmoInfo&) const = default;
 };
 
@@ -78,16 +78,16 @@ struct AmmoInfo {
 struct ArmorInfo {
     int armor_class = 0;
     double durability = 0;
-    std::string material;  // "Aramid"
+    std::string material{};  // "Aramid"
     bool operator==(const ArmorInfo&) const = default;
 };
 
 // The craft that earns most among those that use or make an item.
 struct BestCraft {
-    std::string station;  // the hideout station's name, "Workbench"
+    std::string station{};  // the hideout station's name, "Workbench"
     int level = 0;
-    std::string product;  // the product's id
-    std::string product_name;  // its short name, "Bolts"
+    std::string product{};  // the product's id
+    std::string product_name{};  // its short name, "Bolts"
     double count = 1;  // of the product
     long long profit_per_hour = 0;  // roubles
     bool operator==(const BestCraft&) const = default;
@@ -100,7 +100,7 @@ struct ItemUses {
     int crafts = 0;
     int bartered_from = 0;
     int crafted_from = 0;
-    std::optional<BestCraft> best_craft;
+    std::optional<BestCraft> best_craft{};
     bool operator==(const ItemUses&) const = default;
 };
 

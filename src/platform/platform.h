@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "base/desktop.h"
+
 namespace cv {
 class Mat;
 }
@@ -24,19 +26,15 @@ namespace platform {
 
 // ---- Screen -----------------------------------------------------------------
 
-struct ScreenSize {
-    int width = 0;
-    int height = 0;
-};
-
 class Screen {
 public:
     virtual ~Screen() = default;
-    // Size of the primary screen; nullopt when the system cannot say.
-    virtual std::optional<ScreenSize> primary_size() = 0;
-    // The rectangle as shown on the primary screen, 8-bit blue-green-red.
+    // The monitors as virtual-desktop rectangles, the primary first; empty
+    // when the system cannot say.
+    virtual std::vector<DesktopRect> monitors() = 0;
+    // The rectangle of the virtual desktop as shown, 8-bit blue-green-red.
     // Throws std::runtime_error on failure. The rectangle is already clamped
-    // by the caller; a backend may still refuse one that leaves the screen.
+    // by the caller; a backend may still refuse one that leaves the desktop.
     virtual cv::Mat capture(int left, int top, int width, int height) = 0;
 };
 
@@ -172,5 +170,10 @@ private:
     char* data_ = nullptr;
     std::size_t size_ = 0;
 };
+
+// Asks the system to back [data, data + size) with its large pages where it
+// can (a hint; nothing where it cannot), for heap memory filled at once.
+void advise_large_pages(void* data, std::size_t size);
+inline constexpr std::size_t kLargePage = 2u << 20;
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <fstream>
 #include <stdexcept>
 #include <string_view>
@@ -109,10 +110,15 @@ public:
 
     // A key or other string, unescaped.
     std::string string() {
+        std::string unescaped;
+        return std::string(string(unescaped));
+    }
+    // The same, pointing into the text where it has no escape, else into unescaped.
+    std::string_view string(std::string& unescaped) {
         if (!next_is('"')) fail("Missing a name for object member.");
         char* const at = p_;
         const std::string_view raw = pass_string();
-        if (raw.find('\\') == std::string_view::npos) return std::string(raw);
+        if (raw.find('\\') == std::string_view::npos) return raw;
         // Escapes are rare here (the store writes UTF-8 as it is): the parser unescapes.
         struct Capture : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Capture> {
             std::string text;
@@ -126,7 +132,8 @@ public:
             p_ = at;
             fail("Invalid escape character in string.");
         }
-        return capture.text;
+        unescaped = std::move(capture.text);
+        return unescaped;
     }
 
     // Past one value of any kind. Brackets must pair up; what lies between
@@ -164,6 +171,27 @@ public:
                 return;
             }
         }
+    }
+
+    // At an item's '{' in one of the two indexes: past the item. The store
+    // writes each item's members one to a line, indented six, and its
+    // closing brace on a line of its own, indented four, which is found at
+    // once; an item written otherwise is passed over by its brackets.
+    void pass_item() {
+        static constexpr std::string_view opening = "{\n      \"", indent = "\n    ";
+        if (static_cast<std::size_t>(end_ - p_) > opening.size() && std::string_view(p_, opening.size()) == opening) {
+            // Closing braces are few: each checked for the indent before it.
+            for (char* q = p_ + opening.size();;) {
+                q = static_cast<char*>(std::memchr(q, '}', static_cast<std::size_t>(end_ - q)));
+                if (!q) break;
+                if (std::string_view(q - indent.size(), indent.size()) == indent) {
+                    p_ = q + 1;
+                    return;
+                }
+                ++q;
+            }
+        }
+        pass_value();
     }
 
     // At an object's '{': its first members while they are "id", "name" and
@@ -225,13 +253,13 @@ private:
 
 // An entry of items_by_name or items_by_id, until both are read.
 struct Entry {
-    std::string key;
+    std::string_view key;  // into the text, or for a key with escapes into the reader's own copy
     Walker::Names names;
     char* record;
 };
 
 // The entries of one of the two indexes: each key, and its record passed over.
-std::vector<Entry> read_index(Walker& w, const char* member) {
+std::vector<Entry> read_index(Walker& w, const char* member, std::deque<std::string>& unescaped_keys) {
     std::vector<Entry> entries;
     if (!w.next_is('{')) {
         w.pass_value();
@@ -244,16 +272,18 @@ std::vector<Entry> read_index(Walker& w, const char* member) {
         return entries;
     }
     for (;;) {
-        std::string key = w.string();
+        std::string unescaped;
+        std::string_view key = w.string(unescaped);
+        if (key.data() == unescaped.data()) key = unescaped_keys.emplace_back(std::move(unescaped));
         w.expect(':', "Missing a colon after a name of object member.");
         if (!w.next_is('{')) {
             w.pass_value();
-            damaged("the item under \"" + key + "\" in " + member + " is not an object");
+            damaged("the item under \"" + std::string(key) + "\" in " + member + " is not an object");
         }
         char* start = w.here();
         Walker::Names names = w.peek_names();
-        w.pass_value();
-        entries.push_back({std::move(key), names, start});
+        w.pass_item();
+        entries.push_back({key, names, start});
         if (w.next_is(',')) {
             w.expect(',', "");
             continue;
@@ -310,7 +340,7 @@ const Item* item_of(PriceSnapshot& snap, const Entry& entry, const std::string& 
         if (entry.names.short_name) item.short_name = std::string(*entry.names.short_name);
         snap.read_later(&item, entry.record);
     } else if (!read_record(entry.record, item)) {
-        damaged("the item under \"" + entry.key + "\" in " + index + " is damaged");
+        damaged("the item under \"" + std::string(entry.key) + "\" in " + index + " is damaged");
     }
     return &item;
 }
@@ -318,13 +348,19 @@ const Item* item_of(PriceSnapshot& snap, const Entry& entry, const std::string& 
 }  // namespace
 
 std::shared_ptr<PriceSnapshot> read_cache(const std::string& path) {
-    auto snap = std::make_shared<PriceSnapshot>();
-    json::Text& text = snap->keep_text(read_file_text(path));
+    json::Text file = read_file_text(path);
+    // Room for the items at once: each is written about 2.4 kB long, in
+    // two copies or three.
+    auto snap = std::make_shared<PriceSnapshot>(file.size() / 2400);
+    // The records point into the text, which the snapshot keeps.
+    json::Text& text = snap->keep_text(std::move(file));
     Walker w(text.data(), text.size());
     if (w.at_end()) w.fail("The document is empty.");
     if (!w.next_is('{')) not_an_object(text);
     w.expect('{', "");
     std::vector<Entry> names, ids;
+    std::deque<std::string> unescaped_keys;
+    double last_update = 0;
     bool saw_names = false, saw_ids = false, saw_time = false;
     if (!w.next_is('}')) {
         for (;;) {
@@ -333,13 +369,13 @@ std::shared_ptr<PriceSnapshot> read_cache(const std::string& path) {
             // The first of a member named twice is the one read, as a parser's lookup finds it.
             if (key == "items_by_name" && !saw_names) {
                 saw_names = true;
-                names = read_index(w, "items_by_name");
+                names = read_index(w, "items_by_name", unescaped_keys);
             } else if (key == "items_by_id" && !saw_ids) {
                 saw_ids = true;
-                ids = read_index(w, "items_by_id");
+                ids = read_index(w, "items_by_id", unescaped_keys);
             } else if (key == "last_update" && !saw_time) {
                 saw_time = true;
-                snap->last_update = read_last_update(w);
+                last_update = read_last_update(w);
             } else {
                 w.pass_value();
             }
@@ -354,6 +390,7 @@ std::shared_ptr<PriceSnapshot> read_cache(const std::string& path) {
         w.expect('}', "");
     }
     if (!w.at_end()) w.fail("The document root must not be followed by other values.");
+    snap->last_update = last_update;
 
     // Each item of items_by_name is a copy of the one of its id in
     // items_by_id: it is found by that id, and read only when that lacks it.

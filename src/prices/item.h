@@ -14,7 +14,7 @@
 // as 0 but a null one as none.
 struct Number {
     bool present = false;
-    std::optional<double> value;
+    std::optional<double> value{};
 
     static Number null() { return {true, std::nullopt}; }
     static Number of(double v) { return {true, v}; }
@@ -26,18 +26,18 @@ struct Offer {
     // The flea market's entry, told by this flag and not by its name, which
     // the files translate.
     bool flea = false;
-    std::string trader_id;  // the traders file's id; empty for the flea and where a source gives none
-    std::optional<std::string> vendor;  // the name shown; none where the source gave none
-    Number price;  // in currency
-    std::optional<std::string> currency;  // "RUB", "USD", "EUR"
-    Number price_rub;  // always roubles: the one to compare by
+    std::string trader_id{};  // the traders file's id; empty for the flea and where a source gives none
+    std::optional<std::string> vendor{};  // the name shown; none where the source gave none
+    Number price{};  // in currency
+    std::optional<std::string> currency{};  // "RUB", "USD", "EUR"
+    Number price_rub{};  // always roubles: the one to compare by
     bool operator==(const Offer&) const = default;
 };
 
 // What a round does (the items file's ItemPropertiesAmmo).
 struct AmmoProperties {
-    std::string caliber;
-    std::string ammo_type;  // "bullet", "buckshot", ...
+    std::string caliber{};
+    std::string ammo_type{};  // "bullet", "buckshot", ...
     double damage = 0;  // per projectile
     int projectiles = 1;
     double penetration = 0;
@@ -51,43 +51,43 @@ struct AmmoProperties {
 struct ArmorProperties {
     int armor_class = 0;  // 1-6; 0 where it protects nothing (glasses)
     double durability = 0;
-    std::string material;
+    std::string material{};
     bool operator==(const ArmorProperties&) const = default;
 };
 
 // An item packed inside another: the rounds of an ammo pack.
 struct ContainedItem {
-    std::string item_id;
+    std::string item_id{};
     double count = 0;
     bool operator==(const ContainedItem&) const = default;
 };
 
 struct Item {
-    std::string id;  // empty where the source gave none
-    std::optional<std::string> name;  // English; none where the source gave none
-    std::optional<std::string> short_name;
-    std::optional<std::string> updated;  // ISO 8601, when the provider last saw a price
-    Number base_price;  // the handbook's value in roubles
-    Number avg_24h;
-    Number last_low;  // the lowest flea listing
-    Number low_24h;
-    Number high_24h;
-    Number change_48h_percent;
-    Number offer_count;
-    Number width;  // grid cells; a gun's bare receiver
-    Number height;
-    std::vector<std::string> types;  // "noFlea", "preset", "gun", "ammo", "ammoBox", ...
-    std::vector<Offer> sell_for;  // the flea first when it buys
-    std::vector<Offer> buy_for;
+    std::string id{};  // empty where the source gave none
+    std::optional<std::string> name{};  // English; none where the source gave none
+    std::optional<std::string> short_name{};
+    std::optional<std::string> updated{};  // ISO 8601, when the provider last saw a price
+    Number base_price{};  // the handbook's value in roubles
+    Number avg_24h{};
+    Number last_low{};  // the lowest flea listing
+    Number low_24h{};
+    Number high_24h{};
+    Number change_48h_percent{};
+    Number offer_count{};
+    Number width{};  // grid cells; a gun's bare receiver
+    Number height{};
+    std::vector<std::string> types{};  // "noFlea", "preset", "gun", "ammo", "ammoBox", ...
+    std::vector<Offer> sell_for{};  // the flea first when it buys
+    std::vector<Offer> buy_for{};
 
     // A gun's size as the game shows it assembled; none for other items.
-    std::optional<int> default_width;
-    std::optional<int> default_height;
-    std::optional<AmmoProperties> ammo;
-    std::optional<ArmorProperties> armor;
+    std::optional<int> default_width{};
+    std::optional<int> default_height{};
+    std::optional<AmmoProperties> ammo{};
+    std::optional<ArmorProperties> armor{};
     // A preset's own item (armour presets take its protection).
-    std::string base_item;
-    std::vector<ContainedItem> contains;
+    std::string base_item{};
+    std::vector<ContainedItem> contains{};
 
     bool has_type(std::string_view type) const {
         for (const auto& t : types)

@@ -9,30 +9,47 @@
 #include "prices/translations.h"
 
 void* LargePages::do_allocate(std::size_t bytes, std::size_t alignment) {
-    auto& block = blocks_.emplace_back(std::make_unique<platform::LargeBuffer>(bytes + alignment));
-    void* at = block->data();
-    std::size_t room = block->size();
-    return std::align(alignment, bytes, at, room);
+    // From the heap, where the leak checks see them; the big blocks in whole
+    // large pages.
+    const bool large = bytes >= platform::kLargePage / 2;
+    const std::size_t size =
+        large ? (bytes + platform::kLargePage - 1) / platform::kLargePage * platform::kLargePage : bytes;
+    const std::align_val_t align{large ? std::max(alignment, platform::kLargePage) : alignment};
+    void* data = ::operator new(size, align);
+    blocks_.push_back({data, size, align});
+    if (large) platform::advise_large_pages(data, size);
+    return data;
 }
 
-void OrderedIndex::put(std::string key, const Item* item) {
-    const auto [it, added] = positions.try_emplace(key, entries.size());
-    if (added) {
-        entries.push_back({std::move(key), item});
-    } else {
+LargePages::~LargePages() {
+    for (const Block& b : blocks_) ::operator delete(b.data, b.alignment);
+}
+
+namespace {
+
+// What a deque of items takes an item: a block of its own, and its place in the map.
+constexpr std::size_t kItemRoom = sizeof(Item) + 2 * sizeof(void*);
+
+}  // namespace
+
+PriceSnapshot::PriceSnapshot(std::size_t expected)
+    : arena_(std::max<std::size_t>(64u << 10, (expected + 16) * kItemRoom), &pages_) {}
+
+void OrderedIndex::put(std::string_view key, const Item* item) {
+    if (const auto it = positions.find(key); it != positions.end()) {
         entries[it->second].item = item;
+        return;
     }
+    const Entry& added = entries.emplace_back(Entry{std::string(key), item});
+    positions.emplace(added.key, entries.size() - 1);
 }
 
-const Item* OrderedIndex::find(const std::string& key) const {
+const Item* OrderedIndex::find(std::string_view key) const {
     const auto it = positions.find(key);
     return it == positions.end() ? nullptr : entries[it->second].item;
 }
 
-void OrderedIndex::reserve(std::size_t n) {
-    entries.reserve(n);
-    positions.reserve(n);
-}
+void OrderedIndex::reserve(std::size_t n) { positions.reserve(n); }
 
 const std::string* searchable_name(const Item& item) {
     if (!item.name || item.name->empty() || is_untranslated(*item.name, item.id)) return nullptr;
@@ -59,7 +76,7 @@ void PriceSnapshot::index_items() {
 }
 
 std::shared_ptr<PriceSnapshot> make_snapshot(std::vector<Item> items, bool unspaced) {
-    auto snap = std::make_shared<PriceSnapshot>();
+    auto snap = std::make_shared<PriceSnapshot>(items.size());
     snap->unspaced = unspaced;
     for (Item& item : items) snap->items.push_back(std::move(item));
     snap->index_items();
@@ -250,6 +267,8 @@ std::size_t PriceSnapshot::read_all() const {
         }
     }
     waiting_.clear();
+    // Nothing points into the file's text any more.
+    text_ = json::Text();
     return damaged;
 }
 

@@ -24,11 +24,16 @@ struct OrderedIndex {
         std::string key;
         const Item* item;
     };
-    std::vector<Entry> entries;
-    std::unordered_map<std::string, std::size_t> positions;
+    // A deque: its keys stay where they are, and the positions point at them.
+    std::deque<Entry> entries;
+    std::unordered_map<std::string_view, std::size_t> positions;
 
-    void put(std::string key, const Item* item);
-    const Item* find(const std::string& key) const;
+    OrderedIndex() = default;
+    OrderedIndex(const OrderedIndex&) = delete;
+    OrderedIndex& operator=(const OrderedIndex&) = delete;
+
+    void put(std::string_view key, const Item* item);
+    const Item* find(std::string_view key) const;
     void reserve(std::size_t n);
 };
 
@@ -72,22 +77,34 @@ struct NearKeys {
     std::unordered_map<std::u32string, std::vector<std::size_t>> zero_skeletons;
 };
 
-// Memory for a snapshot's items in blocks of the system's own (large) pages:
-// thousands of items then cost a few page faults, and go back with it.
+// Memory for a snapshot's items in heap blocks the system backs with its
+// large pages: thousands of items then cost a few page faults. The blocks go
+// with the snapshot.
 class LargePages : public std::pmr::memory_resource {
+public:
+    ~LargePages() override;
+
 private:
     void* do_allocate(std::size_t bytes, std::size_t alignment) override;
-    void do_deallocate(void*, std::size_t, std::size_t) override {}  // with the snapshot
+    void do_deallocate(void*, std::size_t, std::size_t) override {}  // in the destructor
     bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return &other == this; }
-    std::vector<std::unique_ptr<platform::LargeBuffer>> blocks_;
+    struct Block {
+        void* data;
+        std::size_t size;
+        std::align_val_t alignment;
+    };
+    std::vector<Block> blocks_;
 };
 
 struct PriceSnapshot {
 private:
     LargePages pages_;
-    std::pmr::monotonic_buffer_resource arena_{1u << 20, &pages_};
+    std::pmr::monotonic_buffer_resource arena_;
 
 public:
+    // Room for about items items at once: a whole list in one block.
+    explicit PriceSnapshot(std::size_t items = 0);
+
     std::pmr::deque<Item> items{&arena_};  // every item once; the indexes point here
     OrderedIndex by_name;
     OrderedIndex by_id;
@@ -129,13 +146,14 @@ public:
     // The item, read whole first when it waits. A record that turns out
     // damaged leaves the item with its id and names.
     const Item* whole(const Item* item) const;
-    // Every item read whole; the number whose records were damaged.
+    // Every item read whole, and the file's text let go; the number whose
+    // records were damaged.
     std::size_t read_all() const;
 
 private:
     mutable std::mutex waiting_mutex_;
     mutable std::unordered_map<const Item*, char*> waiting_;
-    json::Text text_;
+    mutable json::Text text_;
     mutable std::once_flag exact_once_, near_once_;
     mutable std::unique_ptr<ExactKeys> exact_;
     mutable std::unique_ptr<NearKeys> near_;

@@ -73,7 +73,7 @@ std::shared_ptr<LocalNames> local_names_from_file(json::Text& body, std::string 
 }
 
 std::shared_ptr<PriceSnapshot> local_index(const PriceSnapshot& list, const LocalNames& names, bool unspaced) {
-    auto index = std::make_shared<PriceSnapshot>();
+    auto index = std::make_shared<PriceSnapshot>(names.by_id.size());
     index->unspaced = unspaced;
     for (const auto& entry : list.by_id.entries) {
         const auto it = names.by_id.find(entry.key);

@@ -39,6 +39,10 @@ public:
         FileGroup needs(base_url_, {mode + "/tasks", mode + "/tasks_en", mode + "/hideout"}, context,
                         context.needs_held ? context.validators : nullptr);
         needs.set_optional(1);
+        // Barters and crafts likewise; the hideout again for the stations' names.
+        FileGroup uses(base_url_, {mode + "/barters", mode + "/crafts", mode + "/hideout", mode + "/hideout_en"}, context,
+                       context.uses_held ? context.validators : nullptr);
+        uses.set_optional(3);
         // The player's names come with the list but are not needed for it:
         // without them the English names are shown.
         const bool with_names = !context.language.empty() && context.language != "en";
@@ -48,9 +52,11 @@ public:
                         context, context.names_held ? context.validators : nullptr);
         prices.start();
         needs.start();
+        uses.start();
         names.start();
         const bool prices_ok = prices.finish();
         const bool needs_ok = needs.finish();
+        const bool uses_ok = uses.finish();
         const bool names_ok = names.finish();
         if (!prices_ok) {
             if (prices.status_of(0) == 404) throw ModeNotPublished(prices.error());
@@ -93,6 +99,24 @@ public:
             } catch (const std::exception& e) {
                 result.needs_state = FetchResult::NeedsState::failed;
                 result.needs_error = e.what();
+            }
+        }
+        if (!uses_ok) {
+            result.uses_state = FetchResult::NeedsState::failed;
+            result.uses_error = uses.error();
+        } else if (uses.all_unchanged()) {
+            result.uses_state = FetchResult::NeedsState::unchanged;
+            uses.keep_validators(result.validators, context.validators);
+        } else {
+            try {
+                UsesFiles files{uses.answer(0).body, uses.answer(1).body, uses.answer(2).body, std::nullopt};
+                if (!uses.failed(3)) files.hideout_names = uses.answer(3).body;
+                result.uses = item_uses(files, context.mode);
+                result.uses_state = FetchResult::NeedsState::fresh;
+                uses.keep_validators(result.validators, context.validators);
+            } catch (const std::exception& e) {
+                result.uses_state = FetchResult::NeedsState::failed;
+                result.uses_error = e.what();
             }
         }
         if (!with_names) return result;

@@ -138,6 +138,7 @@ LocalPriceDB::Outcome LocalPriceDB::_update() {
     context.low_speed_seconds = low_speed_seconds_;
     context.validators = usable ? &validators : nullptr;
     context.needs_held = extras->needs.has_value();
+    context.uses_held = extras->uses.has_value();
     context.get = get_;
     if (!is_english(language)) context.language = std::string(language.files_code);
     context.names_held = names && names->language == language.files_code;
@@ -186,13 +187,19 @@ LocalPriceDB::Outcome LocalPriceDB::_update() {
         for (const std::string& missing : result.missing_translations)
             console::line("[WARNING] A names file failed (" + missing + ") - its names stay untranslated");
         // The list goes on without the needs when their files fail.
-        const bool extras_changed = result.rates || result.needs_state != FetchResult::NeedsState::unchanged;
+        const bool extras_changed = result.rates || result.needs_state != FetchResult::NeedsState::unchanged ||
+                                    result.uses_state != FetchResult::NeedsState::unchanged;
         auto next_extras = std::make_shared<ListExtras>(*extras);
         if (result.rates) next_extras->rates = result.rates;
         if (result.needs_state == FetchResult::NeedsState::fresh) next_extras->needs = std::move(result.needs);
         if (result.needs_state == FetchResult::NeedsState::failed) {
             next_extras->needs.reset();
             console::line("[WARNING] What quests and the hideout need is not known: " + result.needs_error);
+        }
+        if (result.uses_state == FetchResult::NeedsState::fresh) next_extras->uses = std::move(result.uses);
+        if (result.uses_state == FetchResult::NeedsState::failed) {
+            next_extras->uses.reset();
+            console::line("[WARNING] What barters and crafts want is not known: " + result.uses_error);
         }
         _set_extras(next_extras);
         // The names first: the list's swap indexes them.
@@ -262,8 +269,9 @@ void LocalPriceDB::_save_validators(const SourceValidators* validators, bool wit
     // The needs and rates first: validators without them would keep them away.
     const auto extras = _extras();
     try {
-        if (with_extras && (extras->rates || extras->needs)) write_extras(extras_file(db_file()), *extras);
-        if (with_extras && !extras->rates && !extras->needs) platform::remove_file(extras_file(db_file()));
+        const bool any = extras->rates || extras->needs || extras->uses;
+        if (with_extras && any) write_extras(extras_file(db_file()), *extras);
+        if (with_extras && !any) platform::remove_file(extras_file(db_file()));
     } catch (const std::exception&) {
         platform::remove_file(validators_file(db_file()));
         return;

@@ -16,6 +16,7 @@
 #include "prices/flea_fee.h"
 #include "prices/item_index.h"
 #include "prices/item_needs.h"
+#include "prices/item_uses.h"
 #include "prices/items_file.h"
 #include "prices/local_names.h"
 #include "prices/side_files.h"
@@ -32,6 +33,9 @@ struct FetchContext {
     // The store holds needs that the validators' tasks and hideout files
     // made, so those may be asked "changed since?" too.
     bool needs_held = false;
+    // Likewise for what barters and crafts want: its files may be asked
+    // "changed since?".
+    bool uses_held = false;
     // The HTTP client, handed in by the stores that download.
     http::Response (*get)(const http::Request&) = nullptr;
     // The files' code of the player's language ("ru"), whose items_{lang}
@@ -73,6 +77,10 @@ struct FetchResult {
     NeedsState needs_state = NeedsState::unchanged;
     NeedsIndex needs;
     std::string needs_error;
+    // What barters and crafts want and give, from their files, in the same states.
+    NeedsState uses_state = NeedsState::unchanged;
+    UsesIndex uses;
+    std::string uses_error;
     // The player's language's names, from items_{lang}, in the same states.
     NeedsState names_state = NeedsState::unchanged;
     std::shared_ptr<LocalNames> names;

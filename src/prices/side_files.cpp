@@ -35,6 +35,65 @@ std::unique_ptr<json::Parsed> read_side(const std::string& path) {
     }
 }
 
+// What barters and crafts want, as the extras keep it:
+// {"counts": {id: [barters, crafts, bartered_from, crafted_from]},
+//  "crafts": [[station, level, duration, product, count, [[item, count, tool], ...]], ...]}.
+// None when it is damaged.
+std::optional<UsesIndex> read_uses(const rapidjson::Value& v) {
+    if (!v.IsObject()) return std::nullopt;
+    const auto counts = v.FindMember("counts");
+    const auto crafts = v.FindMember("crafts");
+    if (counts == v.MemberEnd() || !counts->value.IsObject() || crafts == v.MemberEnd() || !crafts->value.IsArray())
+        return std::nullopt;
+    UsesIndex uses;
+    for (const auto& item : counts->value.GetObject()) {
+        const auto& n = item.value;
+        if (!n.IsArray() || n.Size() != 4) return std::nullopt;
+        for (const auto& count : n.GetArray())
+            if (!count.IsInt()) return std::nullopt;
+        uses.counts[item.name.GetString()] = {n[0].GetInt(), n[1].GetInt(), n[2].GetInt(), n[3].GetInt()};
+    }
+    for (const auto& c : crafts->value.GetArray()) {
+        if (!c.IsArray() || c.Size() != 6 || !c[0].IsString() || !c[1].IsInt() || !c[2].IsNumber() || !c[3].IsString() ||
+            !c[4].IsNumber() || !c[5].IsArray())
+            return std::nullopt;
+        Craft craft{c[0].GetString(), c[1].GetInt(), c[2].GetDouble(), {}, c[3].GetString(), c[4].GetDouble()};
+        for (const auto& input : c[5].GetArray()) {
+            if (!input.IsArray() || input.Size() != 3 || !input[0].IsString() || !input[1].IsNumber() ||
+                !input[2].IsBool())
+                return std::nullopt;
+            craft.inputs.push_back({input[0].GetString(), input[1].GetDouble(), input[2].GetBool()});
+        }
+        uses.crafts.push_back(std::move(craft));
+    }
+    uses.index_crafts();
+    return uses;
+}
+
+template <class Writer>
+bool write_uses(Writer& w, const UsesIndex& uses) {
+    auto text = [&](const std::string& s) { return w.String(s.data(), static_cast<rapidjson::SizeType>(s.size())); };
+    // By id, so unchanged uses write the same bytes.
+    std::vector<const std::pair<const std::string, UseCounts>*> sorted;
+    for (const auto& entry : uses.counts) sorted.push_back(&entry);
+    std::sort(sorted.begin(), sorted.end(), [](auto* a, auto* b) { return a->first < b->first; });
+    bool ok = w.StartObject() && w.Key("counts") && w.StartObject();
+    for (const auto* entry : sorted) {
+        const UseCounts& n = entry->second;
+        ok = ok && text(entry->first) && w.StartArray() && w.Int(n.barters) && w.Int(n.crafts) &&
+             w.Int(n.bartered_from) && w.Int(n.crafted_from) && w.EndArray();
+    }
+    ok = ok && w.EndObject() && w.Key("crafts") && w.StartArray();
+    for (const Craft& c : uses.crafts) {
+        ok = ok && w.StartArray() && text(c.station) && w.Int(c.level) && w.Double(c.duration) && text(c.product) &&
+             w.Double(c.product_count) && w.StartArray();
+        for (const CraftInput& input : c.inputs)
+            ok = ok && w.StartArray() && text(input.item) && w.Double(input.count) && w.Bool(input.tool) && w.EndArray();
+        ok = ok && w.EndArray() && w.EndArray();
+    }
+    return ok && w.EndArray() && w.EndObject();
+}
+
 // The rule the needs were counted by: needs an older program counted
 // (every item of a hand-over of choice as if it were wanted whole) are not
 // known, and are asked for again.
@@ -85,6 +144,7 @@ ListExtras read_extras(const std::string& path) {
             }
             extras.needs = std::move(needs);
         }
+        if (const auto m = doc.FindMember("uses"); m != doc.MemberEnd()) extras.uses = read_uses(m->value);
     }
     return extras;
 }
@@ -126,6 +186,7 @@ void write_extras(const std::string& path, const ListExtras& extras) {
             ok = ok && writer.EndObject();
             ok = ok && writer.Key("needsRule") && writer.Int(kNeedsRule);
         }
+        if (extras.uses) ok = ok && writer.Key("uses") && write_uses(writer, *extras.uses);
         ok = ok && writer.EndObject();
         out.Flush();
         return ok;

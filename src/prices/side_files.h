@@ -12,6 +12,7 @@
 
 #include "prices/flea_fee.h"
 #include "prices/item_needs.h"
+#include "prices/item_uses.h"
 #include "prices/local_names.h"
 
 struct FileValidators {
@@ -38,6 +39,7 @@ void write_validators(const std::string& path, const SourceValidators& validator
 struct ListExtras {
     std::optional<FleaRates> rates;
     std::optional<NeedsIndex> needs;  // none: not known
+    std::optional<UsesIndex> uses;  // what barters and crafts want; none: not known
 };
 
 // "price_database.json" -> "price_database.extras.json".

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <exception>
 #include <stdexcept>
+#include <tuple>
 #include <typeinfo>
 #include <vector>
 
@@ -26,6 +27,26 @@ std::string format_scale(double scale) {
     char text[32];
     std::snprintf(text, sizeof text, "%.2f", scale);
     return text;
+}
+
+// The screen's monitors, none when it cannot say.
+std::vector<DesktopRect> monitors_of(platform::Screen& screen) {
+    std::vector<DesktopRect> monitors;
+    try {
+        monitors = screen.monitors();
+    } catch (const std::exception&) {
+        monitors.clear();
+    }
+    std::erase_if(monitors, [](const DesktopRect& m) { return m.empty(); });
+    return monitors;
+}
+
+// "2 of 3, 2560x1440 at (1920, 0)"; the primary says so.
+std::string describe_monitor(const MonitorInUse& m) {
+    const DesktopRect& r = m.rect;
+    return std::to_string(m.index + 1) + " of " + std::to_string(m.count) + (m.index == 0 ? " (primary), " : ", ") +
+           std::to_string(r.width) + "x" + std::to_string(r.height) + " at (" + std::to_string(r.left) + ", " +
+           std::to_string(r.top) + ")";
 }
 
 void write_trace(const char* where, const std::exception& e) {
@@ -53,38 +74,101 @@ ItemRecognizerV5::ItemRecognizerV5(platform::Screen& screen, std::function<bool(
 ItemRecognizerV5::~ItemRecognizerV5() = default;
 
 void ItemRecognizerV5::detect_screen_resolution() {
-    std::optional<platform::ScreenSize> size;
-    try {
-        size = screen_.primary_size();
-    } catch (const std::exception&) {
-        size.reset();
+    // The monitor in use stays the one in use, found again by its middle.
+    std::optional<cv::Point> at;
+    {
+        std::lock_guard<std::mutex> lock(monitors_mutex_);
+        if (monitor_index_ < monitors_.size()) {
+            const DesktopRect& m = monitors_[monitor_index_];
+            at = cv::Point(m.left + m.width / 2, m.top + m.height / 2);
+        }
     }
-    if (!size || size->width <= 0 || size->height <= 0) {
+    _detect(at);
+}
+
+void ItemRecognizerV5::detect_screen_resolution_at(int x, int y) { _detect(cv::Point(x, y)); }
+
+void ItemRecognizerV5::_detect(std::optional<cv::Point> at) {
+    std::vector<DesktopRect> monitors = monitors_of(screen_);
+    if (monitors.empty()) {
         // The whole screen as captured. The backends already fall back to the
         // root window's size, so this is the last resort.
         try {
             const cv::Mat whole = screen_.capture(0, 0, screen_width.load(), screen_height.load());
-            size = platform::ScreenSize{whole.cols, whole.rows};
+            monitors = {DesktopRect{0, 0, whole.cols, whole.rows}};
         } catch (const std::exception& e) {
             console::line(std::string("[ERROR] Screen Resolution: ") + e.what());
             return;
         }
     }
-    const double scale = std::min(size->width / 1920.0, size->height / 1080.0);
-    screen_width.store(size->width);
-    screen_height.store(size->height);
+    const std::size_t index = at ? monitor_at(monitors, at->x, at->y) : 0;
+    const DesktopRect monitor = monitors[index];
+    const double scale = scan_area::game_scale_for(monitor.width, monitor.height);
+    {
+        std::lock_guard<std::mutex> lock(monitors_mutex_);
+        monitors_ = monitors;
+        monitor_index_ = index;
+    }
+    screen_width.store(monitor.width);
+    screen_height.store(monitor.height);
+    scale_by_hand_.store(false);
     game_scale.store(scale);
-    console::line("[INFO] Screen Resolution: " + std::to_string(size->width) + "x" + std::to_string(size->height));
+    console::line("[INFO] Screen Resolution: " + std::to_string(monitor.width) + "x" + std::to_string(monitor.height));
     console::line("[INFO] Game Scale: " + format_scale(scale) + "x");
+    if (monitors.size() > 1) console::line("[INFO] Monitor: " + describe_monitor({monitor, index, monitors.size()}));
 }
 
-std::optional<cv::Mat> ItemRecognizerV5::capture_screen_region(int x, int y, int width, int height) {
+void ItemRecognizerV5::set_game_scale(double scale) {
+    scale_by_hand_.store(true);
+    game_scale.store(scale);
+}
+
+MonitorInUse ItemRecognizerV5::monitor_in_use() const {
+    std::lock_guard<std::mutex> lock(monitors_mutex_);
+    if (monitor_index_ >= monitors_.size()) return {DesktopRect{0, 0, screen_width.load(), screen_height.load()}, 0, 1};
+    return {monitors_[monitor_index_], monitor_index_, monitors_.size()};
+}
+
+std::pair<DesktopRect, double> ItemRecognizerV5::_monitor_for(int x, int y) {
+    // Asked at every read: the game may have changed the monitor's mode
+    // since, and the question costs next to nothing beside the reading.
+    std::vector<DesktopRect> monitors = monitors_of(screen_);
+    DesktopRect monitor;
+    std::size_t index = 0;
+    bool changed = false;
+    {
+        std::lock_guard<std::mutex> lock(monitors_mutex_);
+        if (monitors.empty()) monitors = monitors_;
+        if (monitors.empty()) monitors = {DesktopRect{0, 0, screen_width.load(), screen_height.load()}};
+        index = monitor_at(monitors, x, y);
+        monitor = monitors[index];
+        // Said only where there is a choice: one monitor reads as ever.
+        changed =
+            monitors.size() > 1 && (monitor_index_ >= monitors_.size() || !(monitors_[monitor_index_] == monitor));
+        monitors_ = monitors;
+        monitor_index_ = index;
+    }
+    screen_width.store(monitor.width);
+    screen_height.store(monitor.height);
+    double scale = game_scale.load();
+    if (!scale_by_hand_.load()) {
+        scale = scan_area::game_scale_for(monitor.width, monitor.height);
+        game_scale.store(scale);
+    }
+    if (changed)
+        console::line("[INFO] Reading on monitor " + describe_monitor({monitor, index, monitors.size()}) +
+                      ", game scale " + format_scale(scale) + "x");
+    return {monitor, scale};
+}
+
+std::optional<ItemRecognizerV5::Captured> ItemRecognizerV5::_capture(int x, int y, int width, int height,
+                                                                     const DesktopRect& monitor) {
     try {
-        // 64-bit sums: a far-off pointer must not wrap around into the screen.
-        const long long left = std::max(0, x);
-        const long long top = std::max(0, y);
-        const long long right = std::min<long long>(screen_width.load(), static_cast<long long>(x) + width);
-        const long long bottom = std::min<long long>(screen_height.load(), static_cast<long long>(y) + height);
+        // 64-bit sums: a far-off pointer must not wrap around into the monitor.
+        const long long left = std::max<long long>(monitor.left, x);
+        const long long top = std::max<long long>(monitor.top, y);
+        const long long right = std::min<long long>(monitor.right(), static_cast<long long>(x) + width);
+        const long long bottom = std::min<long long>(monitor.bottom(), static_cast<long long>(y) + height);
         if (right <= left || bottom <= top)
             throw std::runtime_error("region (" + std::to_string(x) + ", " + std::to_string(y) + ", " +
                                      std::to_string(width) + "x" + std::to_string(height) +
@@ -93,11 +177,17 @@ std::optional<cv::Mat> ItemRecognizerV5::capture_screen_region(int x, int y, int
                                         static_cast<int>(bottom - top));
         if (image.empty() || image.type() != CV_8UC3)
             throw std::runtime_error("capture returned no blue-green-red image");
-        return image;
+        return Captured{std::move(image), cv::Point(static_cast<int>(left), static_cast<int>(top))};
     } catch (const std::exception& e) {
         console::line(std::string("[ERROR] Screenshot: ") + e.what());
         return std::nullopt;
     }
+}
+
+std::optional<cv::Mat> ItemRecognizerV5::capture_screen_region(int x, int y, int width, int height) {
+    auto captured = _capture(x, y, width, height, monitor_in_use().rect);
+    if (!captured) return std::nullopt;
+    return std::move(captured->image);
 }
 
 std::string ItemRecognizerV5::debug_file_name(const std::string& folder, int counter, const std::tm& local_time,
@@ -214,10 +304,12 @@ std::string ItemRecognizerV5::_cleaned(const std::string& raw) const {
 struct ItemRecognizerV5::Call {
     struct Capture {
         cv::Mat image;
-        cv::Point origin;  // its top-left corner on the screen
+        cv::Point origin;  // its top-left corner on the desktop
         std::optional<DarkBox> box;  // the dark box its attempt read, and rejected
         bool tooltip = false;  // that box shows it is the tooltip
     };
+    DesktopRect monitor;  // the pointer's, which every capture keeps to
+    double scale = 1.0;  // the game scale of this call
     std::vector<Capture> captures;
     std::vector<std::pair<cv::Mat, std::optional<std::string>>> reads;  // crops read, and what they gave
 
@@ -254,6 +346,7 @@ std::optional<std::string> ItemRecognizerV5::recognize_item_at_position(int x, i
     std::lock_guard<std::mutex> lock(reading_);
     last_step_.clear();
     Call call;
+    std::tie(call.monitor, call.scale) = _monitor_for(x, y);
     if (auto name = _attempts(x, y, call)) return name;
     if (ocr_available) {
         try {
@@ -268,7 +361,7 @@ std::optional<std::string> ItemRecognizerV5::recognize_item_at_position(int x, i
 }
 
 std::optional<std::string> ItemRecognizerV5::_attempts(int x, int y, Call& call) {
-    const double scale = game_scale.load();
+    const double scale = call.scale;
     const int width = scan_area::width_at(scale);
     const int height = scan_area::height_at(scale);
     const int base_left = x + scan_area::OFFSET_X - width / 2;
@@ -280,11 +373,12 @@ std::optional<std::string> ItemRecognizerV5::_attempts(int x, int y, Call& call)
     for (int n = 0; n < 5; ++n) {
         const int left = base_left + shifts[n][0];
         const int top = base_top + shifts[n][1];
-        const auto capture = capture_screen_region(left, top, width, height);
-        if (!capture) continue;
-        save_debug_screenshot(*capture, "attempt_" + std::to_string(n) + "_raw");
-        call.captures.push_back({*capture, cv::Point(std::max(0, left), std::max(0, top)), std::nullopt});
-        const box_finders::BoxImage image(*capture);
+        const auto captured = _capture(left, top, width, height, call.monitor);
+        if (!captured) continue;
+        const cv::Mat& capture = captured->image;
+        save_debug_screenshot(capture, "attempt_" + std::to_string(n) + "_raw");
+        call.captures.push_back({capture, captured->origin, std::nullopt});
+        const box_finders::BoxImage image(capture);
 
         std::optional<DarkBox> found;
         try {
@@ -297,7 +391,7 @@ std::optional<std::string> ItemRecognizerV5::_attempts(int x, int y, Call& call)
             continue;
         }
         console::line("[DEBUG] Black tooltip box found: " + place(found->crop));
-        const cv::Mat box = (*capture)(found->crop);
+        const cv::Mat box = capture(found->crop);
         save_debug_screenshot(box, "attempt_" + std::to_string(n) + "_box");
         call.captures.back().box = found;
         bool tooltip = false;
@@ -374,7 +468,7 @@ std::optional<std::string> ItemRecognizerV5::_try_box(const cv::Mat& box, const 
 }
 
 std::optional<std::string> ItemRecognizerV5::_further_steps(Call& call) {
-    const double scale = game_scale.load();
+    const double scale = call.scale;
     std::vector<cv::Rect> read;  // boxes read already, on the screen
     for (const auto& c : call.captures)
         if (c.box) read.push_back(c.box->box + c.origin);
@@ -394,9 +488,9 @@ std::optional<std::string> ItemRecognizerV5::_further_steps(Call& call) {
             const int off = box_finders::frame_runs_off(joined, scale);
             if (off != 0) {
                 const cv::Rect wider(off < 0 ? seen.x - reach : seen.x, seen.y, seen.width + reach, seen.height);
-                if (auto more = capture_screen_region(wider.x, wider.y, wider.width, wider.height)) {
-                    seen = cv::Rect(cv::Point(std::max(0, wider.x), std::max(0, wider.y)), more->size());
-                    area = *more;
+                if (auto more = _capture(wider.x, wider.y, wider.width, wider.height, call.monitor)) {
+                    seen = cv::Rect(more->origin, more->image.size());
+                    area = more->image;
                     framed = box_finders::find_framed_box(box_finders::BoxImage(area), scale);
                 }
             }
@@ -442,7 +536,7 @@ std::optional<std::string> ItemRecognizerV5::_further_steps(Call& call) {
 
 std::optional<std::string> ItemRecognizerV5::_contrast_steps(Call& call) {
     if (call.captures.empty()) return std::nullopt;
-    const double scale = game_scale.load();
+    const double scale = call.scale;
     // The described steps may have read a box at these places, but not
     // seen it as the tooltip: each is read again here.
     std::vector<cv::Rect> read;  // boxes read by these steps, on the screen

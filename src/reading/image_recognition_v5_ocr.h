@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <opencv2/core/mat.hpp>
@@ -41,13 +42,17 @@ public:
     ItemRecognizerV5(const ItemRecognizerV5&) = delete;
     ItemRecognizerV5& operator=(const ItemRecognizerV5&) = delete;
 
-    // Recognizer
+    // Recognizer. Each read takes the size and the game scale of the monitor
+    // under the pointer (a scale set by hand stays, on every monitor, until
+    // the next detection) and captures on that monitor alone.
     std::optional<std::string> recognize_item_at_position(int x, int y) override;
     void detect_screen_resolution() override;
+    void detect_screen_resolution_at(int x, int y) override;
     double get_game_scale() const override { return game_scale.load(); }
-    void set_game_scale(double scale) override { game_scale.store(scale); }
+    void set_game_scale(double scale) override;
     int get_screen_width() const override { return screen_width.load(); }
     int get_screen_height() const override { return screen_height.load(); }
+    MonitorInUse monitor_in_use() const override;
 
     // Chooses the engine again from these (the selection's lines again); the
     // old engine goes once the new one is chosen. Waits for a read under way.
@@ -58,7 +63,8 @@ public:
     // The language the engines read.
     const GameLanguage& language() const { return *language_.load(); }
 
-    // Blue-green-red capture of the rectangle clamped to the screen; none on failure.
+    // Blue-green-red capture of the rectangle (virtual-desktop pixels)
+    // clamped to the monitor in use; none on failure.
     std::optional<cv::Mat> capture_screen_region(int x, int y, int width, int height);
     void save_debug_screenshot(const cv::Mat& image, const std::string& label = "");
     // The box finder's limits (100-600 by 15-70 px, within 80 px of the
@@ -101,7 +107,8 @@ public:
     static std::string debug_file_name(const std::string& folder, int counter, const std::tm& local_time,
                                        const std::string& label);
 
-    // Written by the calibration dialog on the UI thread while the hover loop reads.
+    // The monitor in use. Written by the calibration dialog on the UI thread
+    // and by the hover loop as the pointer changes monitors.
     std::atomic<int> screen_width{1920};
     std::atomic<int> screen_height{1080};
     std::atomic<double> game_scale{1.0};
@@ -119,6 +126,17 @@ public:
 private:
     struct Call;
     using DarkBox = box_finders::DarkBox;
+    struct Captured {
+        cv::Mat image;
+        cv::Point origin;  // its top-left corner on the desktop
+    };
+
+    // The monitors from the screen; the one holding `at` (the primary
+    // without it) becomes the monitor in use, with its detected scale.
+    void _detect(std::optional<cv::Point> at);
+    // The monitor in use for a read at (x, y), and the scale to read it at.
+    std::pair<DesktopRect, double> _monitor_for(int x, int y);
+    std::optional<Captured> _capture(int x, int y, int width, int height, const DesktopRect& monitor);
 
     void _select_ocr_engine(OcrEngines& engines);
     std::optional<std::string> _accepted(const std::string& raw, bool needs_store) const;
@@ -142,5 +160,10 @@ private:
     std::atomic<const GameLanguage*> language_{&english_language()};
     const char* failure_tag_ = "";
     std::mutex reading_;  // one call or engine change at a time
+
+    mutable std::mutex monitors_mutex_;  // guards the two below
+    std::vector<DesktopRect> monitors_;  // as the screen last gave them, the primary first
+    std::size_t monitor_index_ = 0;  // the one in use
+    std::atomic<bool> scale_by_hand_{false};
     std::string last_step_;
 };

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "base/desktop.h"
 #include "base/game_mode.h"
 #include "base/price_info.h"
 #include "ui/tooltip.h"
@@ -21,6 +22,11 @@ struct Calibration {
     int scan_height = 0;
     int offset_x = 0;  // the capture's centre from the pointer
     int offset_y = 0;
+    // The monitor the screen size and a detected scale are of: its number
+    // (1: the primary) of how many, and its place on the desktop.
+    int monitor = 1;
+    int monitors = 1;
+    DesktopRect monitor_rect;
 };
 
 // What the settings dialog shows and changes.
@@ -28,10 +34,10 @@ struct PlayerChoices {
     GameMode game_mode = GameMode::regular;
     int intel_center_level = 0;  // 0 to config::INTEL_CENTER_MAX_LEVEL
     int hideout_management_level = 0;  // 0 to config::HIDEOUT_MANAGEMENT_MAX_LEVEL
-    ValueRows value_rows;
+    ValueRows value_rows{};
     // The game's code of the item names' language ("ru"); empty: as the
     // game's own settings say.
-    std::string language;
+    std::string language{};
     bool operator==(const PlayerChoices&) const = default;
 };
 

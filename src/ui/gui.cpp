@@ -751,12 +751,19 @@ void ScannerGUI::_calibration_steps() {
     if (answer == QMessageBox::Yes) {
         const Calibration detected = scanner->detect_screen_resolution();
         _update_ocr_scale_internal();
-        message_box(root_, QMessageBox::Information, "Calibration Complete",
-                    QString("Resolution detected:\n%1x%2\nGame Scale: %3x")
-                        .arg(detected.screen_width)
-                        .arg(detected.screen_height)
-                        .arg(two_decimals(detected.game_scale)),
-                    QMessageBox::Ok, QMessageBox::Ok);
+        QString text = QString("Resolution detected:\n%1x%2\nGame Scale: %3x")
+                           .arg(detected.screen_width)
+                           .arg(detected.screen_height)
+                           .arg(two_decimals(detected.game_scale));
+        // Which monitor, where the player has several: the game's may not be the primary.
+        if (detected.monitors > 1)
+            text += QString("\nMonitor: %1 of %2%3, at (%4, %5)")
+                        .arg(detected.monitor)
+                        .arg(detected.monitors)
+                        .arg(detected.monitor == 1 ? " (primary)" : "")
+                        .arg(detected.monitor_rect.left)
+                        .arg(detected.monitor_rect.top);
+        message_box(root_, QMessageBox::Information, "Calibration Complete", text, QMessageBox::Ok, QMessageBox::Ok);
         return;
     }
     if (answer != QMessageBox::No) return;  // closed with the window

@@ -225,6 +225,114 @@ bool flea_worth_showing(const ItemValue& value) {
     return *value.flea_net * 10 >= value.best_sale->price * 9;
 }
 
+// "1,234", grouped as prices are, without the currency.
+std::string grouped(double value) {
+    std::string text = PriceTooltip::format_price(value);
+    return text.substr(0, text.rfind(' '));
+}
+
+// "54", "0.5": a property as short as it goes.
+std::string short_number(double value) {
+    if (value == std::floor(value) && std::fabs(value) < 1e9) return std::to_string(static_cast<long long>(value));
+    return QString::number(value, 'f', 1).toStdString();
+}
+
+// "Dmg 54 · Pen 31 · Armor 37%", buckshot "Dmg 8×37 · ...".
+std::string ammo_text(const AmmoInfo& ammo) {
+    const std::string damage = ammo.projectiles > 1
+                                   ? std::to_string(ammo.projectiles) + "×" + short_number(ammo.damage)
+                                   : short_number(ammo.damage);
+    return "Dmg " + damage + " · Pen " + short_number(ammo.penetration) + " · Armor " +
+           short_number(ammo.armor_damage) + "%";
+}
+
+const config::Rgb& verdict_colour(Verdict v) {
+    return v == Verdict::good ? config::VERDICT_GOOD_COLOR
+           : v == Verdict::some ? config::VERDICT_SOME_COLOR
+                                : config::VERDICT_POOR_COLOR;
+}
+
+// Six small boxes, one per armour class, in the colour of the round's verdict.
+void add_class_boxes(QVBoxLayout* rows, const AmmoInfo& ammo, const QFont& font) {
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(5, 1, 5, 2);
+    row->setSpacing(2);
+    row->addWidget(make_label("vs class", font, config::TEXT_COLOR, "class_label"));
+    row->addStretch(1);
+    for (int c = 1; c <= 6; ++c) {
+        QLabel* box = make_label(std::to_string(c), font, config::TEXT_COLOR, "class_box");
+        set_alignment(box, Qt::AlignCenter);
+        box->setFixedSize(14, 12);
+        box->setAutoFillBackground(true);
+        QPalette pal = box->palette();
+        pal.setColor(QPalette::Window, qcolor(verdict_colour(ammo.classes[static_cast<std::size_t>(c - 1)])));
+        box->setPalette(pal);
+        row->addWidget(box);
+    }
+    rows->addLayout(row);
+}
+
+// "Barters 3 · Crafts 2", without a part that is 0.
+std::string counted_uses(int barters, int crafts) {
+    std::string out;
+    if (barters > 0) out = "Barters " + std::to_string(barters);
+    if (crafts > 0) out += (out.empty() ? "" : " · ") + std::string("Crafts ") + std::to_string(crafts);
+    return out;
+}
+
+// "Workbench 2 → Bolts ×2, +12,400 ₽/h"
+std::string craft_text(const BestCraft& craft) {
+    std::string out = craft.station + " " + std::to_string(craft.level) + " → " + craft.product_name;
+    if (craft.count != 1) out += " ×" + short_number(craft.count);
+    out += std::string(", ") + (craft.profit_per_hour >= 0 ? "+" : "") +
+           PriceTooltip::format_price(static_cast<double>(craft.profit_per_hour)) + "/h";
+    return out;
+}
+
+// What a round, an armour, barters and crafts say of the item: each row
+// only where it applies and the player keeps it on.
+void add_use_rows(QVBoxLayout* rows, const PriceInfo& info, const ValueRows& shown, const QFont& small_font,
+                  const QFont& tiny_font) {
+    if (shown.ammo && info.ammo) {
+        const AmmoInfo& ammo = *info.ammo;
+        if (ammo.rounds)
+            rows->addWidget(make_label(std::to_string(*ammo.rounds) + " × " + ammo.round_name, small_font,
+                                       config::TEXT_COLOR, "ammo_pack", QMargins(5, 1, 5, 0)));
+        rows->addWidget(make_label(ammo_text(ammo), small_font, config::TEXT_COLOR, "ammo_value", QMargins(5, 1, 5, 1)));
+        add_class_boxes(rows, ammo, tiny_font);
+    }
+    if (shown.armor && info.armor) {
+        const ArmorInfo& armor = *info.armor;
+        std::string text = "Class " + std::to_string(armor.armor_class) + " · " + grouped(armor.durability);
+        if (!armor.material.empty()) text += " · " + armor.material;
+        rows->addWidget(make_label(text, small_font, config::TEXT_COLOR, "armor_value", QMargins(5, 1, 5, 1)));
+    }
+    if (!info.uses) return;
+    const ItemUses& uses = *info.uses;
+    if (shown.uses) {
+        if (const std::string wanted = counted_uses(uses.barters, uses.crafts); !wanted.empty())
+            add_pair(rows, make_label("Wanted in:", small_font, config::TEXT_COLOR, "wanted_label"),
+                     make_label(wanted, small_font, config::TEXT_COLOR, "wanted_value"), 5, 1);
+        if (const std::string made = counted_uses(uses.bartered_from, uses.crafted_from); !made.empty())
+            add_pair(rows, make_label("Made by:", small_font, config::TEXT_COLOR, "made_label"),
+                     make_label(made, small_font, config::TEXT_COLOR, "made_value"), 5, 1);
+    }
+    if (shown.best_craft && uses.best_craft) {
+        add_pair(rows, make_label("Craft:", tiny_font, config::TRADER_COLOR, "craft_label"),
+                 make_label(craft_text(*uses.best_craft), tiny_font, config::TEXT_COLOR, "craft_value"), 5, 1);
+    }
+}
+
+// Whether add_use_rows has anything to show.
+bool has_use_rows(const PriceInfo& info, const ValueRows& shown) {
+    if (shown.ammo && info.ammo) return true;
+    if (shown.armor && info.armor) return true;
+    if (!info.uses) return false;
+    const ItemUses& u = *info.uses;
+    return (shown.uses && u.barters + u.crafts + u.bartered_from + u.crafted_from > 0) ||
+           (shown.best_craft && u.best_craft);
+}
+
 // Below the prices: per slot, best sale, flea after fee, what needs the item;
 // after a separator, and only the rows that have something to show.
 void add_value_rows(QVBoxLayout* rows, const PriceInfo& info, const ValueRows& shown, const QFont& normal_font,
@@ -234,7 +342,8 @@ void add_value_rows(QVBoxLayout* rows, const PriceInfo& info, const ValueRows& s
     const bool best_sale = shown.best_sale && value && value->best_sale;
     const bool flea_net = shown.flea_after_fee && value && flea_worth_showing(*value);
     const std::string needed = shown.needed && info.needs ? needs_text(*info.needs) : std::string();
-    if (!per_slot && !best_sale && !flea_net && needed.empty()) return;
+    const bool uses = has_use_rows(info, shown);
+    if (!per_slot && !best_sale && !flea_net && needed.empty() && !uses) return;
 
     add_separator(rows);
     if (per_slot) {
@@ -264,6 +373,7 @@ void add_value_rows(QVBoxLayout* rows, const PriceInfo& info, const ValueRows& s
         add_pair(rows, make_label("Needed:", small_font, config::TEXT_COLOR, "needed_label"),
                  make_label(needed, small_font, config::TEXT_COLOR, "needed_value"), 5, 2);
     }
+    if (uses) add_use_rows(rows, info, shown, small_font, arial(7, false));
 }
 
 // Empties the layout; its widgets stay in the pool for the next item.
@@ -312,6 +422,22 @@ PriceTooltip::PriceTooltip(QWidget* master) {
     });
 }
 
+void PriceTooltip::_warm_up() {
+    // Under Wine the first show took some 370 ms: the font database, then
+    // the first layout in each of the tooltip's fonts. Laid out once in a
+    // window never shown, they leave the first show as quick as the next.
+    if (destroyed_ || tooltip_ || warmed_up_) return;
+    warmed_up_ = true;
+    QWidget scratch;
+    auto* rows = new QVBoxLayout(&scratch);
+    for (const QFont& font : {arial(10, true), arial(9, false), arial(8, false), arial(7, false), arial(7, true)}) {
+        auto* label = new QLabel(QString::fromUtf8("Flea Market: 1,234,567 ₽ ▲ 2.5% · Per slot (FIR 2) PvE"));
+        label->setFont(font);
+        rows->addWidget(label);
+    }
+    rows->activate();
+}
+
 PriceTooltip::~PriceTooltip() {
     // Meant for the UI thread: pending work queued on ui_ dies with it.
     delete tooltip_;
@@ -341,6 +467,11 @@ void PriceTooltip::hide() {
         if (tooltip_) {
             tooltip_->hide();
             is_visible_ = false;
+        } else {
+            // The hover loop hides the window at every movement: the first
+            // comes once scanning runs, at least a rest's time before a show
+            // needs the fonts, and after the control window is drawn.
+            _warm_up();
         }
     });
 }
@@ -492,14 +623,15 @@ void PriceTooltip::_show_price_info_internal(const PriceInfo& info, int x, int y
     is_visible_ = true;
 }
 
-QPoint PriceTooltip::place_for(int x, int y, int w, int h, int sw, int sh) {
-    int left = x + config::TOOLTIP_OFFSET_X;
-    int top = y + config::TOOLTIP_OFFSET_Y;
-    if (left + w > sw) left = x - w - 10;
-    if (top + h > sh) top = y - h - 10;
-    left = std::max(0, std::min(left, sw - w));
-    top = std::max(0, std::min(top, sh - h));
-    return {left, top};
+QPoint PriceTooltip::place_for(int x, int y, int w, int h, const DesktopRect& monitor) {
+    const long long right = monitor.right(), bottom = monitor.bottom();
+    long long left = static_cast<long long>(x) + config::TOOLTIP_OFFSET_X;
+    long long top = static_cast<long long>(y) + config::TOOLTIP_OFFSET_Y;
+    if (left + w > right) left = static_cast<long long>(x) - w - 10;
+    if (top + h > bottom) top = static_cast<long long>(y) - h - 10;
+    left = std::max<long long>(monitor.left, std::min(left, right - w));
+    top = std::max<long long>(monitor.top, std::min(top, bottom - h));
+    return {static_cast<int>(left), static_cast<int>(top)};
 }
 
 void PriceTooltip::_show_chart(const PriceHistory& history) {
@@ -516,22 +648,46 @@ void PriceTooltip::_show_chart(const PriceHistory& history) {
     tooltip_->layout()->activate();
 }
 
+namespace {
+
+// A monitor as Qt sees it: its rectangle in pixels, and how many of them
+// make one of Qt's units there.
+struct ScreenPixels {
+    DesktopRect pixels;
+    qreal ratio = 1.0;
+};
+
+// Qt keeps each screen's top-left corner in pixels and divides only its
+// size by the screen's scaling, so a point on a screen maps between the two
+// about that corner.
+ScreenPixels pixels_of(const QScreen& screen) {
+    const QRect g = screen.geometry();
+    const qreal ratio = screen.devicePixelRatio();
+    return {{g.x(), g.y(), qRound(g.width() * ratio), qRound(g.height() * ratio)}, ratio};
+}
+
+}  // namespace
+
 void PriceTooltip::_place(int x, int y) {
     // The frame's rows first: until they are laid out, the window's layout
     // sizes it for the item before.
     rows_->activate();
     tooltip_->layout()->activate();
-    // Pointer positions are screen pixels; under display scaling Qt places
-    // windows in device-independent units, so work in pixels and convert.
-    QScreen* primary = QGuiApplication::primaryScreen();
-    const qreal ratio = primary ? primary->devicePixelRatio() : 1.0;
-    const QSize screen = primary ? primary->geometry().size() : QSize(1920, 1080);
+    // Pointer positions are desktop pixels; under display scaling Qt places
+    // windows in units of the screen's scaling: place in pixels on the
+    // pointer's monitor, then convert with that monitor's scaling.
+    std::vector<ScreenPixels> screens;
+    for (const QScreen* screen : QGuiApplication::screens()) screens.push_back(pixels_of(*screen));
+    if (screens.empty()) screens.push_back({{0, 0, 1920, 1080}, 1.0});
+    std::vector<DesktopRect> monitors;
+    for (const ScreenPixels& s : screens) monitors.push_back(s.pixels);
+    const ScreenPixels& on = screens[monitor_at(monitors, x, y)];
     QSize size = tooltip_->size();
     // Placed as without the chart, which came later: it must not move the window.
     if (chart_ && !chart_->isHidden()) size.rheight() -= chart_->height();
-    const QPoint px = place_for(x, y, qRound(size.width() * ratio), qRound(size.height() * ratio),
-                                qRound(screen.width() * ratio), qRound(screen.height() * ratio));
-    tooltip_->move(qRound(px.x() / ratio), qRound(px.y() / ratio));
+    const QPoint px = place_for(x, y, qRound(size.width() * on.ratio), qRound(size.height() * on.ratio), on.pixels);
+    const QPoint origin(on.pixels.left, on.pixels.top);
+    tooltip_->move(origin + QPoint(qRound((px.x() - origin.x()) / on.ratio), qRound((px.y() - origin.y()) / on.ratio)));
 }
 
 std::string PriceTooltip::format_price(double value) {

@@ -12,6 +12,7 @@
 #include <QPointer>
 
 #include "base/config.h"
+#include "base/desktop.h"
 #include "ui/price_chart.h"
 #include "ui/tooltip.h"
 
@@ -43,8 +44,9 @@ public:
 
     // "1,234,567 ₽": cut toward zero, groups of three.
     static std::string format_price(double value);
-    // Top-left corner for a w x h window at pointer (x, y) on a sw x sh screen.
-    static QPoint place_for(int x, int y, int w, int h, int sw, int sh);
+    // Top-left corner for a w x h window at pointer (x, y), kept on the
+    // pointer's monitor; desktop pixels throughout.
+    static QPoint place_for(int x, int y, int w, int h, const DesktopRect& monitor);
 
     // Which price rows are shown (constants decide, tests vary them; the
     // value rows below them are the player's, set_value_rows).
@@ -65,6 +67,7 @@ public:
 
 private:
     void create_tooltip();
+    void _warm_up();
     void _show_price_info_internal(const PriceInfo& info, int x, int y);
     void _place(int x, int y);
     void _show_chart(const PriceHistory& history);
@@ -81,6 +84,7 @@ private:
     std::unique_ptr<WidgetPool> pool_;  // the tooltip's labels, reused item after item
     bool is_visible_ = false;
     bool destroyed_ = false;
+    bool warmed_up_ = false;  // the fonts laid out once (_warm_up)
     Sections sections_;
     ValueRows value_rows_;
     QPointer<PriceChart> chart_;

@@ -187,13 +187,20 @@ public:
         height = 1440;
         scale = 2560.0 / 1920.0;
     }
+    void detect_screen_resolution_at(int x, int y) override {
+        detected_at.emplace_back(x, y);
+        detect_screen_resolution();
+    }
     double get_game_scale() const override { return scale; }
     void set_game_scale(double s) override { scale = s; }
     int get_screen_width() const override { return width; }
     int get_screen_height() const override { return height; }
+    MonitorInUse monitor_in_use() const override { return monitor; }
 
     double scale = 1.0;
     int width = 1920, height = 1080;
+    MonitorInUse monitor{{0, 0, 1920, 1080}, 0, 1};
+    std::vector<std::pair<int, int>> detected_at;  // the pointers detect_screen_resolution_at was given
 
     PriceLookup* store;
     std::optional<std::string> result;

@@ -129,4 +129,39 @@ cv::Mat to_mat(const QImage& image) {
     return view.clone();
 }
 
+cv::Mat desktop_image(const std::vector<DesktopRect>& layout, const std::vector<cv::Mat>& monitors) {
+    int left = layout.front().left, top = layout.front().top;
+    int right = static_cast<int>(layout.front().right()), bottom = static_cast<int>(layout.front().bottom());
+    for (const DesktopRect& m : layout) {
+        left = std::min(left, m.left);
+        top = std::min(top, m.top);
+        right = std::max(right, static_cast<int>(m.right()));
+        bottom = std::max(bottom, static_cast<int>(m.bottom()));
+    }
+    cv::Mat image(bottom - top, right - left, CV_8UC3, cv::Scalar(0, 0, 0));
+    for (std::size_t i = 0; i < layout.size(); ++i)
+        monitors[i].copyTo(
+            image(cv::Rect(layout[i].left - left, layout[i].top - top, layout[i].width, layout[i].height)));
+    return image;
+}
+
+Desktop on_desktop(Case game, const std::vector<DesktopRect>& layout, std::size_t on) {
+    std::vector<cv::Mat> monitors;
+    Desktop out;
+    for (std::size_t i = 0; i < layout.size(); ++i) {
+        Case shown = game;
+        shown.screen = QSize(layout[i].width, layout[i].height);
+        if (i != on) shown.where = Where::Nowhere;
+        Screen screen = make(shown);
+        if (i == on) {
+            out.pointer = screen.pointer + QPoint(layout[i].left, layout[i].top);
+            out.tooltip = screen.tooltip;
+        }
+        monitors.push_back(std::move(screen.image));
+    }
+    out.image = desktop_image(layout, monitors);
+    out.layout = layout;
+    return out;
+}
+
 }  // namespace game_screens

@@ -13,6 +13,7 @@
 
 #include <opencv2/core/mat.hpp>
 
+#include "base/desktop.h"
 #include "game_screen.h"
 
 namespace game_screens {
@@ -70,5 +71,20 @@ Screen make(const Case& c);
 
 // QImage to an 8-bit blue-green-red cv::Mat.
 cv::Mat to_mat(const QImage& image);
+
+// The monitors' images as one desktop image, its top-left pixel the
+// monitors' top-left corner, black where no monitor is.
+cv::Mat desktop_image(const std::vector<DesktopRect>& layout, const std::vector<cv::Mat>& monitors);
+
+// A desktop of several monitors, the primary first: the case's screen on
+// monitor `on` (its screen size that monitor's), the stash with no tooltip
+// on the others, dark cells and labels right up to the shared edges.
+struct Desktop {
+    cv::Mat image;
+    std::vector<DesktopRect> layout;
+    QPoint pointer;  // desktop pixels
+    std::optional<gamescreen::Tooltip> tooltip;  // in the game's monitor's own pixels
+};
+Desktop on_desktop(Case game, const std::vector<DesktopRect>& layout, std::size_t on);
 
 }  // namespace game_screens

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
@@ -38,15 +39,21 @@ protected:
         double ms = 0;
     };
     // The screen read at its pointer, with the reader's lines.
-    static Read read(const game_screens::Screen& shown) {
-        screen_->set_image(shown.image);
+    static Read read(const game_screens::Screen& shown) { return read(shown.image, {}, shown.pointer); }
+    static Read read(const game_screens::Desktop& shown) { return read(shown.image, shown.layout, shown.pointer); }
+    // The image as the desktop of those monitors (none: one of its size),
+    // read at a pointer in desktop pixels; one monitor again afterwards.
+    static Read read(const cv::Mat& image, const std::vector<DesktopRect>& layout, QPoint pointer) {
+        screen_->set_image(image);
+        screen_->set_layout(layout);
         testing::internal::CaptureStdout();
         recognizer_->detect_screen_resolution();
         const auto start = std::chrono::steady_clock::now();
         Read r;
-        r.text = recognizer_->recognize_item_at_position(shown.pointer.x(), shown.pointer.y());
+        r.text = recognizer_->recognize_item_at_position(pointer.x(), pointer.y());
         r.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         r.log = testing::internal::GetCapturedStdout();
+        screen_->set_layout({});  // one monitor again for the next test
         r.step = recognizer_->last_step();
         if (r.text) {
             const ItemRecord found = store_->search_item(*r.text);

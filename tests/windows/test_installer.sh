@@ -92,7 +92,7 @@ check "$version registered" registered_version "$version"
 for f in brimlook.exe brimlook-scan.exe brimlook-scan-read.exe brimlook-scan-fetch.exe README.txt uninstall.exe; do
   check "installed $f" test -s "$installed/$f"
 done
-for traineddata in eng rus deu fra spa ces hun ita jpn kor pol por ron slk tur chi_sim; do
+for traineddata in $("$repo/scripts/game-languages" tesseract); do
   check "Tesseract's $traineddata data installed" test -s "$installed/tesseract/$traineddata.traineddata"
 done
 for f in "$repo"/licenses/*.txt; do

@@ -97,12 +97,14 @@ std::string mismatch(const cv::Mat& image, int left, int top, int window_left, i
     return {};
 }
 
-TEST(Screen, PrimarySizeIsTheDesktops) {
+TEST(Screen, OneMonitorTheDesktopsSize) {
     const char* desktop = std::getenv("BRIMLOOK_TEST_DESKTOP");  // "1920x1080", set by the runner
     if (!desktop) GTEST_SKIP() << "BRIMLOOK_TEST_DESKTOP not set";
-    const auto size = platform::make_system_screen()->primary_size();
-    ASSERT_TRUE(size.has_value());
-    EXPECT_EQ(std::to_string(size->width) + "x" + std::to_string(size->height), desktop);
+    const auto monitors = platform::make_system_screen()->monitors();
+    ASSERT_EQ(monitors.size(), 1u);
+    EXPECT_EQ(monitors[0].left, 0);
+    EXPECT_EQ(monitors[0].top, 0);
+    EXPECT_EQ(std::to_string(monitors[0].width) + "x" + std::to_string(monitors[0].height), desktop);
 }
 
 TEST(Screen, CaptureIsPixelExact) {

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr const char* kUsage =
+const std::string kUsage =
     "usage: brimlook-gamescreen --out FILE [--size WxH] [--seed N] [--first N]\n"
     "                           [--pointer X,Y] [--placement anchored|centred] [--no-tooltip]\n"
     "                           [--crop X,Y,W,H] [--gamma G] [--brightness B] [--lang CODE]\n"
@@ -21,21 +21,13 @@ constexpr const char* kUsage =
     "  --placement P     anchored to the pointer as the game does (default), or centred\n"
     "                    200 px right of and 20 px above it\n"
     "  --no-tooltip      the rest shows no tooltip\n"
-    "  --crop X,Y,W,H    write only this part of the screen\n"
-    "  --gamma G         the game's brightness settings or an HDR desktop, on the whole screen:\n"
-    "  --brightness B    every channel becomes clamp(255 * (in / 255) ^ (1 / G) + B, 0, 255);\n"
-    "                    G above 1 lifts the darks, below 1 sinks them (players: 0.6 to 1.6;\n"
-    "                    accepted 0.25 to 4, default 1); B shifts all levels by B grey levels\n"
-    "                    (players: -25 to +25; accepted -128 to 128, default 0)\n"
-    "  --lang CODE       the game's language: its code (en ru ge fr es es-mx cz hu it jp kr pl po\n"
-    "                    ro sk tu ch) or the price files' (de, zh, ...); names and short names\n"
-    "                    from tests/data/locales/CODE.json, items it lacks left out (default en:\n"
-    "                    the bundled list); Chinese, Japanese and Korean in Noto Sans CJK\n"
+    "  --crop X,Y,W,H    write only this part of the screen\n" +
+    gamescreen::look_help(20) + gamescreen::language_help(20) +
     "Standard output: 'tooltip X Y W H PLACEMENT ID<TAB>LINES' (the frame's outer edge)\n"
     "or 'no tooltip'.\n";
 
 int usage() {
-    std::fputs(kUsage, stderr);
+    std::fputs(kUsage.c_str(), stderr);
     return 2;
 }
 
@@ -88,7 +80,7 @@ int main(int argc, char** argv) {
             language = find_game_language(argv[++i]);
             if (!language) return usage();
         } else if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
-            std::fputs(kUsage, stdout);
+            std::fputs(kUsage.c_str(), stdout);
             return 0;
         } else if (!std::strcmp(argv[i], "--no-tooltip")) {
             tooltip = false;

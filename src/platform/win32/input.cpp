@@ -145,7 +145,10 @@ const char* key_name(DWORD vk) {
 KeyEvent describe_key(DWORD vk, DWORD scan, bool shift) {
     KeyEvent key;
     if (vk >= VK_F1 && vk <= VK_F24) {
-        key.name = "f" + std::to_string(vk - VK_F1 + 1);
+        // Appended: GCC 12 takes "f" + a temporary for an overlapping copy.
+        std::string name = "f";
+        name += std::to_string(vk - VK_F1 + 1);
+        key.name = std::move(name);
         return key;
     }
     BYTE state[256] = {};

@@ -1,11 +1,13 @@
-// The Windows screen: the primary monitor's size from GetSystemMetrics and
-// captures through GDI, BitBlt from the screen into a DIB section. With the
-// manifest's per-monitor awareness both are in physical pixels.
+// The Windows screen: the monitors from EnumDisplayMonitors and captures
+// through GDI, BitBlt from the virtual desktop into a DIB section. With the
+// manifest's per-monitor awareness both are in physical pixels on every
+// monitor, whatever its display scaling.
 #include "platform/win32/os.h"
 
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <opencv2/core/mat.hpp>
 #include <opencv2/imgproc.hpp>
@@ -20,11 +22,14 @@ using win32::last_error_text;
 
 class GdiScreen : public Screen {
 public:
-    std::optional<ScreenSize> primary_size() override {
+    std::vector<DesktopRect> monitors() override {
+        std::vector<DesktopRect> found;
+        EnumDisplayMonitors(nullptr, nullptr, &GdiScreen::add_monitor, reinterpret_cast<LPARAM>(&found));
+        if (!found.empty()) return found;
         const int width = GetSystemMetrics(SM_CXSCREEN);
         const int height = GetSystemMetrics(SM_CYSCREEN);
-        if (width <= 0 || height <= 0) return std::nullopt;
-        return ScreenSize{width, height};
+        if (width <= 0 || height <= 0) return {};
+        return {DesktopRect{0, 0, width, height}};
     }
 
     cv::Mat capture(int left, int top, int width, int height) override {
@@ -67,6 +72,22 @@ public:
         ReleaseDC(nullptr, screen);
         if (!copied) throw std::runtime_error("screen copy failed: " + why);
         return bgr;
+    }
+
+private:
+    static BOOL CALLBACK add_monitor(HMONITOR monitor, HDC, LPRECT, LPARAM data) {
+        auto& found = *reinterpret_cast<std::vector<DesktopRect>*>(data);
+        MONITORINFO info{};
+        info.cbSize = sizeof info;
+        if (!GetMonitorInfoW(monitor, &info)) return TRUE;
+        const RECT& r = info.rcMonitor;
+        const DesktopRect rect{r.left, r.top, r.right - r.left, r.bottom - r.top};
+        if (rect.empty()) return TRUE;
+        if (info.dwFlags & MONITORINFOF_PRIMARY)
+            found.insert(found.begin(), rect);
+        else
+            found.push_back(rect);
+        return TRUE;
     }
 };
 

@@ -357,6 +357,9 @@ LargeBuffer::LargeBuffer(std::size_t size) : size_(size) {
     data_ = static_cast<char*>(mapping_);
 }
 
+// Large pages need a privilege players do not have.
+void advise_large_pages(void*, std::size_t) {}
+
 LargeBuffer::~LargeBuffer() {
     if (mapping_) VirtualFree(mapping_, 0, MEM_RELEASE);
 }

@@ -1,5 +1,7 @@
-// The X11 screen: primary output size through XRandR, captures of the root
-// window through XShm (XGetImage where shared memory is unavailable).
+// The X11 screen: the monitors through XRandR, captures of the root window
+// (the whole virtual desktop) through XShm (XGetImage where shared memory is
+// unavailable).
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <memory>
@@ -77,15 +79,18 @@ cv::Mat to_bgr(XImage* image) {
 
 class X11Screen : public Screen {
 public:
-    explicit X11Screen(bool allow_shared_memory) {
+    X11Screen(bool allow_shared_memory, const std::string& display) {
         XInitThreads();
-        display_ = XOpenDisplay(nullptr);
+        display_ = XOpenDisplay(display.empty() ? nullptr : display.c_str());
         if (!display_) throw std::runtime_error("cannot open the X display");
         static std::once_flag installed;
         std::call_once(installed, [] { g_previous_handler = XSetErrorHandler(trap_handler); });
         root_ = DefaultRootWindow(display_);
         int event_base = 0, error_base = 0;
         has_randr_ = XRRQueryExtension(display_, &event_base, &error_base) != 0;
+        int randr_major = 0, randr_minor = 0;
+        if (has_randr_ && XRRQueryVersion(display_, &randr_major, &randr_minor))
+            has_randr_monitors_ = randr_major > 1 || (randr_major == 1 && randr_minor >= 5);
         int major = 0, minor = 0;
         Bool pixmaps = False;
         use_shm_ =
@@ -98,14 +103,15 @@ public:
         XCloseDisplay(display_);
     }
 
-    std::optional<ScreenSize> primary_size() override {
+    std::vector<DesktopRect> monitors() override {
         std::lock_guard<std::mutex> lock(mutex_);
-        Trap trap(display_);
-        if (auto size = randr_primary_size(); size && trap.ok()) return size;
-        XWindowAttributes attributes;
-        if (XGetWindowAttributes(display_, root_, &attributes) && trap.ok())
-            return ScreenSize{attributes.width, attributes.height};
-        return std::nullopt;
+        // Each way in its own trap: an error of one leaves the next to try.
+        for (auto way : {&X11Screen::randr_monitors, &X11Screen::randr_crtcs, &X11Screen::root_size}) {
+            Trap trap(display_);
+            std::vector<DesktopRect> found = (this->*way)();
+            if (!found.empty() && trap.ok()) return found;
+        }
+        return {};
     }
 
     cv::Mat capture(int left, int top, int width, int height) override {
@@ -149,20 +155,57 @@ private:
         Display* display_;
     };
 
-    std::optional<ScreenSize> randr_primary_size() {
-        if (!has_randr_) return std::nullopt;
+    // RandR 1.5's monitors: what the desktop itself takes for monitors,
+    // including ones the player split or joined.
+    std::vector<DesktopRect> randr_monitors() {
+        if (!has_randr_monitors_) return {};
+        int count = 0;
+        std::unique_ptr<XRRMonitorInfo, decltype(&XRRFreeMonitors)> found(XRRGetMonitors(display_, root_, True, &count),
+                                                                          XRRFreeMonitors);
+        std::vector<DesktopRect> monitors;
+        if (!found) return monitors;
+        for (int i = 0; i < count; ++i) {
+            const XRRMonitorInfo& m = found.get()[i];
+            if (m.width <= 0 || m.height <= 0) continue;
+            const DesktopRect rect{m.x, m.y, m.width, m.height};
+            if (m.primary)
+                monitors.insert(monitors.begin(), rect);
+            else
+                monitors.push_back(rect);
+        }
+        return monitors;
+    }
+
+    // Older servers: the rectangle of each lit output's CRTC, the primary
+    // output's first; mirrored outputs share one.
+    std::vector<DesktopRect> randr_crtcs() {
+        std::vector<DesktopRect> monitors;
+        if (!has_randr_) return monitors;
         std::unique_ptr<XRRScreenResources, decltype(&XRRFreeScreenResources)> resources(
             XRRGetScreenResourcesCurrent(display_, root_), XRRFreeScreenResources);
-        if (!resources) return std::nullopt;
+        if (!resources) return monitors;
         const RROutput primary = XRRGetOutputPrimary(display_, root_);
-        if (primary == None) return std::nullopt;
-        std::unique_ptr<XRROutputInfo, decltype(&XRRFreeOutputInfo)> output(
-            XRRGetOutputInfo(display_, resources.get(), primary), XRRFreeOutputInfo);
-        if (!output || output->crtc == None) return std::nullopt;
-        std::unique_ptr<XRRCrtcInfo, decltype(&XRRFreeCrtcInfo)> crtc(
-            XRRGetCrtcInfo(display_, resources.get(), output->crtc), XRRFreeCrtcInfo);
-        if (!crtc || crtc->width == 0 || crtc->height == 0) return std::nullopt;
-        return ScreenSize{static_cast<int>(crtc->width), static_cast<int>(crtc->height)};
+        for (int i = 0; i < resources->noutput; ++i) {
+            std::unique_ptr<XRROutputInfo, decltype(&XRRFreeOutputInfo)> output(
+                XRRGetOutputInfo(display_, resources.get(), resources->outputs[i]), XRRFreeOutputInfo);
+            if (!output || output->crtc == None) continue;
+            std::unique_ptr<XRRCrtcInfo, decltype(&XRRFreeCrtcInfo)> crtc(
+                XRRGetCrtcInfo(display_, resources.get(), output->crtc), XRRFreeCrtcInfo);
+            if (!crtc || crtc->width == 0 || crtc->height == 0) continue;
+            const DesktopRect rect{crtc->x, crtc->y, static_cast<int>(crtc->width), static_cast<int>(crtc->height)};
+            if (std::find(monitors.begin(), monitors.end(), rect) != monitors.end()) continue;
+            if (resources->outputs[i] == primary)
+                monitors.insert(monitors.begin(), rect);
+            else
+                monitors.push_back(rect);
+        }
+        return monitors;
+    }
+
+    std::vector<DesktopRect> root_size() {
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(display_, root_, &attributes)) return {};
+        return {DesktopRect{0, 0, attributes.width, attributes.height}};
     }
 
     cv::Mat capture_shm(int left, int top, int width, int height) {
@@ -236,6 +279,7 @@ private:
     Display* display_ = nullptr;
     Window root_ = 0;
     bool has_randr_ = false;
+    bool has_randr_monitors_ = false;
     bool use_shm_ = false;
     XShmSegmentInfo shm_info_{};
     XImage* shm_image_ = nullptr;
@@ -243,8 +287,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Screen> make_x11_screen(bool allow_shared_memory) {
-    return std::make_unique<X11Screen>(allow_shared_memory);
+std::unique_ptr<Screen> make_x11_screen(bool allow_shared_memory, const std::string& display) {
+    return std::make_unique<X11Screen>(allow_shared_memory, display);
 }
 
 std::unique_ptr<Screen> make_system_screen() { return make_x11_screen(true); }

@@ -177,16 +177,22 @@ LargeBuffer::LargeBuffer(std::size_t size) : size_(size) {
     // more and start at the first boundary.
     constexpr std::size_t huge = 2u << 20;
     mapped_ = size + huge;
-    mapping_ = mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    mapping_ = mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapping_ == MAP_FAILED) {
         mapping_ = nullptr;
         throw std::bad_alloc();
     }
     const auto start = (reinterpret_cast<std::uintptr_t>(mapping_) + huge - 1) & ~(huge - 1);
     data_ = reinterpret_cast<char*>(start);
-    // A hint (without it, ordinary pages), and only for whole large pages:
-    // a partly used one at the end would be resident all the same.
-    if (size_ >= huge) madvise(data_, size_ & ~(huge - 1), MADV_HUGEPAGE);
+    // A hint (without it, ordinary pages), to the end of the last large
+    // page: the slack mapped above makes room for it.
+    if (size_ >= huge) madvise(data_, (size_ + huge - 1) & ~(huge - 1), MADV_HUGEPAGE);
+}
+
+void advise_large_pages(void* data, std::size_t size) {
+    const auto start = (reinterpret_cast<std::uintptr_t>(data) + kLargePage - 1) & ~(kLargePage - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(kLargePage - 1);
+    if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
 }
 
 LargeBuffer::~LargeBuffer() {

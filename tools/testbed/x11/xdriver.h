@@ -30,6 +30,7 @@ public:
     void glide_pointer(int x, int y, int steps = 8);
     void tap_key(const std::string& keysym_name);  // "F9", "a"
     cv::Mat screenshot();  // whole root window, BGR
+    cv::Mat screenshot(int x, int y, int width, int height);  // that part of it, cut to the screen
     std::vector<WindowInfo> top_windows();
     std::optional<WindowInfo> find_window(const std::function<bool(const WindowInfo&)>& match);
     int screen_width() const;

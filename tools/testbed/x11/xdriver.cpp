@@ -1,8 +1,13 @@
 #include "xdriver.h"
 
+#include <algorithm>
 #include <chrono>
+#include <memory>
 #include <stdexcept>
 #include <thread>
+
+#include "platform/platform.h"
+#include "platform/x11/x11_screen.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -13,11 +18,14 @@ namespace e2e {
 
 struct XDriver::Impl {
     Display* dpy = nullptr;
+    std::string display;
     Window root = 0;
     int last_x = 0, last_y = 0;
+    std::unique_ptr<platform::Screen> screen;  // for screenshots, made on the first
 };
 
 XDriver::XDriver(const std::string& display) : impl_(new Impl) {
+    impl_->display = display;
     impl_->dpy = XOpenDisplay(display.empty() ? nullptr : display.c_str());
     if (!impl_->dpy) {
         delete impl_;
@@ -61,22 +69,18 @@ void XDriver::tap_key(const std::string& keysym_name) {
 }
 
 cv::Mat XDriver::screenshot() {
-    const int w = screen_width(), h = screen_height();
-    XImage* img = XGetImage(impl_->dpy, impl_->root, 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h),
-                            AllPlanes, ZPixmap);
-    if (!img) throw std::runtime_error("XGetImage failed");
-    cv::Mat out(h, w, CV_8UC3);
-    for (int y = 0; y < h; ++y) {
-        auto* row = out.ptr<unsigned char>(y);
-        for (int x = 0; x < w; ++x) {
-            const unsigned long p = XGetPixel(img, x, y);
-            row[3 * x + 0] = static_cast<unsigned char>(p & img->blue_mask);
-            row[3 * x + 1] = static_cast<unsigned char>((p & img->green_mask) >> 8);
-            row[3 * x + 2] = static_cast<unsigned char>((p & img->red_mask) >> 16);
-        }
-    }
-    XDestroyImage(img);
-    return out;
+    // The program's own capture, through shared memory: a screen by plain
+    // requests and per-pixel conversion took 60 to 110 ms here, which a test
+    // timing the price window under Wine counted as the window's.
+    return screenshot(0, 0, screen_width(), screen_height());
+}
+
+cv::Mat XDriver::screenshot(int x, int y, int width, int height) {
+    const int left = std::max(0, x), top = std::max(0, y);
+    const int right = std::min(screen_width(), x + width), bottom = std::min(screen_height(), y + height);
+    if (right <= left || bottom <= top) throw std::runtime_error("screenshot area off the screen");
+    if (!impl_->screen) impl_->screen = platform::make_x11_screen(true, impl_->display);
+    return impl_->screen->capture(left, top, right - left, bottom - top);
 }
 
 namespace {

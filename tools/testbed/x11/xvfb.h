@@ -3,7 +3,9 @@
 // interference from other tests or from a desktop.
 
 #include <sys/types.h>
+#include <array>
 #include <string>
+#include <vector>
 
 class XvfbServer {
 public:
@@ -17,6 +19,10 @@ public:
     const std::string& display() const { return display_; }  // ":N"
     // Sets DISPLAY in this process's environment to this server.
     void export_display() const;
+    // Splits the screen into RandR monitors, {left, top, width, height}
+    // each, the first the primary: what a desktop of several monitors
+    // reports. They stay until the server ends.
+    void set_monitors(const std::vector<std::array<int, 4>>& monitors) const;
 
 private:
     pid_t pid_ = -1;

@@ -7,6 +7,10 @@
 #include <stdexcept>
 #include <string>
 
+#include <memory>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/Xrandr.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -53,3 +57,31 @@ XvfbServer::~XvfbServer() {
 }
 
 void XvfbServer::export_display() const { setenv("DISPLAY", display_.c_str(), 1); }
+
+void XvfbServer::set_monitors(const std::vector<std::array<int, 4>>& monitors) const {
+    Display* d = XOpenDisplay(display_.c_str());
+    if (!d) throw std::runtime_error("cannot open " + display_);
+    const Window root = DefaultRootWindow(d);
+    XRRScreenResources* resources = XRRGetScreenResourcesCurrent(d, root);
+    for (std::size_t i = 0; i < monitors.size(); ++i) {
+        // The first takes the server's one output, which ends its automatic
+        // monitor of the whole screen; the others have none.
+        const bool first = i == 0 && resources && resources->noutput > 0;
+        XRRMonitorInfo* m = XRRAllocateMonitor(d, first ? 1 : 0);
+        const std::string name = "brimlook-" + std::to_string(i + 1);
+        m->name = XInternAtom(d, name.c_str(), False);
+        m->primary = i == 0;
+        m->x = monitors[i][0];
+        m->y = monitors[i][1];
+        m->width = monitors[i][2];
+        m->height = monitors[i][3];
+        m->mwidth = m->width / 4;  // about 100 dpi
+        m->mheight = m->height / 4;
+        if (first) m->outputs[0] = resources->outputs[0];
+        XRRSetMonitor(d, root, m);
+        XRRFreeMonitors(m);
+    }
+    if (resources) XRRFreeScreenResources(resources);
+    XSync(d, False);
+    XCloseDisplay(d);
+}
