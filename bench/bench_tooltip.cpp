@@ -1,6 +1,7 @@
 // The price tooltip's show time (queued, then built and placed on the UI
-// thread) with the prices alone, with what the item is worth and needs, and
-// with that and the chart of its last week coming after it. Runs on the X
+// thread) with the prices alone, with what the item is worth and needs, with
+// every row (a round's, an armour's, the barters and crafts too), and with
+// every row and the chart of its last week coming after it. Runs on the X
 // display given (Xvfb in practice).
 #include <benchmark/benchmark.h>
 
@@ -39,6 +40,24 @@ PriceInfo with_value() {
     return info;
 }
 
+// No item has all of them; the window's most.
+PriceInfo every_row() {
+    PriceInfo info = with_value();
+    AmmoInfo ammo;
+    ammo.damage = 54;
+    ammo.penetration = 31;
+    ammo.armor_damage = 37;
+    ammo.fragmentation = 0.5;
+    ammo.speed = 922;
+    ammo.classes = {Verdict::good, Verdict::good, Verdict::good, Verdict::some, Verdict::poor, Verdict::poor};
+    ammo.rounds = 50;
+    ammo.round_name = "M855";
+    info.ammo = ammo;
+    info.armor = ArmorInfo{4, 50, "Aramid"};
+    info.uses = ItemUses{3, 2, 1, 1, BestCraft{"Workbench", 2, "bolts", "Bolts", 2, 4500}};
+    return info;
+}
+
 // Two items in turn, as a player moves from one to the next.
 void show(benchmark::State& state, PriceInfo info) {
     PriceInfo other = info;
@@ -72,8 +91,8 @@ PriceHistory week_of(const std::string& id) {
 }
 
 // The show, then the chart drawn below it, item after item.
-void BM_ShowWithValueNeedsAndChart(benchmark::State& state) {
-    PriceInfo items[2] = {with_value(), with_value()};
+void BM_ShowWithEveryRowAndChart(benchmark::State& state) {
+    PriceInfo items[2] = {every_row(), every_row()};
     items[0].item_id = "5c0558060db834001b735271";
     items[1].name = "Salewa first aid kit";
     items[1].short_name = "Salewa";
@@ -94,9 +113,11 @@ void BM_ShowWithValueNeedsAndChart(benchmark::State& state) {
 
 void BM_ShowPricesOnly(benchmark::State& state) { show(state, prices_only()); }
 void BM_ShowWithValueAndNeeds(benchmark::State& state) { show(state, with_value()); }
+void BM_ShowWithEveryRow(benchmark::State& state) { show(state, every_row()); }
 BENCHMARK(BM_ShowPricesOnly)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ShowWithValueAndNeeds)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_ShowWithValueNeedsAndChart)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ShowWithEveryRow)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ShowWithEveryRowAndChart)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 
