@@ -72,24 +72,41 @@ TEST(Faults, KilledWhileSavingLeavesOldOrNewCache) {
 
     const unsigned seed = std::random_device{}();
     std::mt19937 rng(seed);
-    // About two rounds of both saves: mostly inside a save, sometimes between two.
-    std::uniform_real_distribution<double> delay_ms(0.0, 2.0 * save_ms);
+    // The kill comes after one to four of the child's saves are done (its
+    // pace, however loaded the machine), within about the next save: mostly
+    // inside it, sometimes after it.
+    std::uniform_int_distribution<int> saves_done(1, 4);
+    std::uniform_real_distribution<double> delay_ms(0.0, 0.6 * save_ms);
     int killed_mid_save = 0, found_a = 0, found_b = 0;
     const int kills = 50;
     for (int k = 0; k < kills; ++k) {
         SCOPED_TRACE("kill " + std::to_string(k) + ", seed " + std::to_string(seed));
         std::fflush(stdout);
+        int done[2];
+        ASSERT_EQ(pipe(done), 0);
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
             alarm(60);  // never outlive a broken parent
+            close(done[0]);
             for (;;) {
                 list_a->save_database();
+                if (write(done[1], "a", 1) != 1) _exit(1);
                 list_b->save_database();
+                if (write(done[1], "b", 1) != 1) _exit(1);
             }
         }
-        std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(1.0 + delay_ms(rng)));
+        close(done[1]);
+        char saved[4];
+        const int wanted = saves_done(rng);
+        for (int got = 0; got < wanted;) {
+            const ssize_t n = read(done[0], saved, static_cast<std::size_t>(wanted - got));
+            ASSERT_GT(n, 0) << "the child ended before its saves";
+            got += static_cast<int>(n);
+        }
+        std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(delay_ms(rng)));
         ASSERT_EQ(kill(child, SIGKILL), 0);
+        close(done[0]);
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);

@@ -22,6 +22,8 @@
 #include "files.h"
 #include "game_screens.h"
 #include "loopback_server.h"
+#include "price_history_files.h"
+#include "prices/history_file.h"
 #include "process.h"
 #include "programs.h"
 #include "scene.h"
@@ -117,7 +119,10 @@ protected:
         env.insert(env.end(), extra.begin(), extra.end());
         brimlook_ = std::make_unique<e2e::Process>(e2e::program(kBin, "brimlook"), dir_.path(), env);
         ASSERT_TRUE(brimlook_->wait_for_line("[INFO] Hotkeys active", 90)) << dump();
-        if (e2e::under_wine()) {
+        if (!e2e::under_wine()) {
+            // Mapped a moment after the start's lines; the tests keep clear of it.
+            ASSERT_TRUE(eventually([&] { return control_window().has_value(); }, 10.0)) << dump();
+        } else {
             // Wine puts the control window in the middle of the screen; what the
             // start changed on the screen is where it is.
             cv::Mat after;
@@ -347,7 +352,9 @@ TEST_F(WholeProgram, NoCacheAndNoNetworkStillScansAndExits) {
 // The player's settings file steers the real program: the mode it names is
 // told at start, and with no cache the prices come from the price files at
 // the address it names, while the GraphQL API answers as it has since July
-// 2026. A rest on an item then shows its price.
+// 2026. A rest on an item then shows its price, and a moment later (its
+// history file is slow here) the chart of its last week below the prices:
+// the window grows downwards, neither moved nor widened.
 TEST_F(WholeProgram, SettingsFileChoosesTheModeAndThePriceServers) {
     if (e2e::under_wine()) GTEST_SKIP() << "Wine keeps the settings file in its own profile";
     LoopbackServer server;
@@ -367,17 +374,52 @@ TEST_F(WholeProgram, SettingsFileChoosesTheModeAndThePriceServers) {
 
     x_->tap_key("F9");
     ASSERT_TRUE(brimlook_->wait_for_line("Brimlook started!", 10)) << dump();
-    bool priced = false;
+    std::string history;
     for (const auto& c : picks(4)) {
+        const std::string path = "/pve/prices/" + c.id;
+        server.set_file(path, history_files::file_text(history_files::history(wall_clock_ms(), 5, 30)));
+        server.set_fault(path, {.delay_seconds = 1.0});
         const std::size_t from = brimlook_->out_lines().size();
         x_->glide_pointer(c.x, c.y);
         if (brimlook_->wait_for_line("✓ ", 6, from)) {
-            priced = true;
+            history = path;
             break;
         }
         x_->glide_pointer(c.x + 30, c.y + 150, 4);
     }
-    EXPECT_TRUE(priced) << "no rest was priced\n" << dump();
+    ASSERT_FALSE(history.empty()) << "no rest was priced\n" << dump();
+
+    std::optional<e2e::WindowInfo> shown;
+    ASSERT_TRUE(eventually([&] { return (shown = price_tooltip()).has_value(); }, 2.0)) << "no price tooltip mapped";
+    // Resized to its text a moment after it is mapped: drawn where it stands.
+    cv::Mat before;
+    ASSERT_TRUE(eventually([&] {
+        before = x_->screenshot();
+        shown = price_tooltip();
+        return shown && e2e::find_price_tooltip(before) == cv::Rect(shown->x, shown->y, shown->width, shown->height);
+    }, 2.0));
+    std::optional<e2e::WindowInfo> grown;
+    eventually([&] {
+        const auto now = price_tooltip();
+        if (now && now->height != shown->height) grown = now;
+        return grown.has_value();
+    }, 5.0);
+    ASSERT_TRUE(grown) << "no chart came; " << history << " asked " << server.requests(history) << " times\n" << dump();
+    EXPECT_EQ(server.requests(history), 1);
+    EXPECT_EQ(cv::Point(grown->x, grown->y), cv::Point(shown->x, shown->y));
+    EXPECT_EQ(grown->width, shown->width);
+    EXPECT_GT(grown->height, shown->height);
+    cv::Mat chart;
+    EXPECT_TRUE(eventually([&] {
+        chart = x_->screenshot();
+        return e2e::find_price_tooltip(chart) == cv::Rect(grown->x, grown->y, grown->width, grown->height);
+    }, 2.0));
+    const fs::path shots = fs::path(BRIMLOOK_BUILD_DIR) / "screenshots";
+    fs::create_directories(shots);
+    cv::imwrite((shots / "whole_program_window.png").string(),
+                before(cv::Rect(shown->x, shown->y, shown->width, shown->height)));
+    cv::imwrite((shots / "whole_program_chart.png").string(),
+                chart(cv::Rect(grown->x, grown->y, grown->width, grown->height)));
     end_with_f10();
 }
 
