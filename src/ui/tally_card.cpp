@@ -10,13 +10,13 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "ui/overlay.h"
+#include "ui/price_rows.h"
 #include "ui/style.h"
 
 namespace {
 
 QString price_text(long long roubles) {
-    return QString::fromStdString(PriceTooltip::format_price(static_cast<double>(roubles)));
+    return QString::fromStdString(format_price(static_cast<double>(roubles)));
 }
 
 QLabel* label(const QString& text, const QFont& font, const char* colour) {
