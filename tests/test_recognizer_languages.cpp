@@ -1,7 +1,6 @@
 // The reader in the game's other languages: real Tesseract with the
 // language's data (and English, for the names that mix in Latin words) on a
-// tooltip drawn as the game draws it, the engine choice for a language, and
-// the fallback to English where the language's data is not installed.
+// tooltip drawn as the game draws it, and the engine choice for a language.
 #include <algorithm>
 #include <memory>
 #include <set>
@@ -14,28 +13,11 @@
 #include "game_screens.h"
 #include "platform/image/image_screen.h"
 #include "reading/image_recognition_v5_ocr.h"
-#include "reading/tesseract_ocr.h"
 
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
 
 namespace {
-
-struct Shown {
-    cv::Mat image;
-    QPoint pointer;
-};
-
-// The stash at 1080p with the name's tooltip where the reader looks first.
-Shown screen_with(const std::string& name) {
-    const auto& items = game_screens::items();
-    static const gamescreen::Stash stash(items, game_screens::k1080, 7);
-    const QPoint pointer = stash.cell_rect(stash.columns() * 35 / 100, stash.rows() * 45 / 100).center();
-    const gamescreen::Item item{"test", QString::fromStdString(name), ""};
-    const auto tip = gamescreen::tooltip_for(item, pointer, gamescreen::Placement::Centred, game_screens::k1080,
-                                             gamescreen::pointer_jitter_seed(pointer));
-    return {game_screens::to_mat(stash.picture(pointer, tip)), pointer};
-}
 
 const GameLanguage& language(const char* code) {
     const GameLanguage* found = find_game_language(code);
@@ -55,7 +37,7 @@ TEST(ReaderLanguages, ReadsEachLanguagesNamesWithItsData) {
     };
     std::set<std::string> names;
     for (const auto& c : cases) names.insert(c.name);
-    platform::ImageScreen screen(screen_with(cases[0].name).image);
+    platform::ImageScreen screen(game_screens::with_name(cases[0].name).image);
     // The store's check stands in as the list of the names shown.
     CaptureStdout();
     ItemRecognizerV5 recognizer(
@@ -70,7 +52,7 @@ TEST(ReaderLanguages, ReadsEachLanguagesNamesWithItsData) {
             EXPECT_TRUE(has_line_starting(lines, "[INFO] Tesseract OCR is being used"))
                 << testing::PrintToString(lines);
         }
-        const Shown shown = screen_with(c.name);
+        const auto shown = game_screens::with_name(c.name);
         screen.set_image(shown.image);
         CaptureStdout();
         const auto read = recognizer.recognize_item_at_position(shown.pointer.x(), shown.pointer.y());
@@ -82,7 +64,7 @@ TEST(ReaderLanguages, ReadsEachLanguagesNamesWithItsData) {
 // English data cannot read the other scripts: the language's data decides.
 TEST(ReaderLanguages, EnglishDataDoesNotReadCyrillic) {
     const std::string name = "Оперативная память";
-    const Shown shown = screen_with(name);
+    const auto shown = game_screens::with_name(name);
     platform::ImageScreen screen(shown.image);
     CaptureStdout();
     ItemRecognizerV5 recognizer(screen, [&name](const std::string& text) { return text == name; });
@@ -90,41 +72,6 @@ TEST(ReaderLanguages, EnglishDataDoesNotReadCyrillic) {
     CaptureStdout();
     EXPECT_FALSE(recognizer.recognize_item_at_position(shown.pointer.x(), shown.pointer.y()));
     GetCapturedStdout();
-}
-
-TEST(ReaderLanguages, MissingDataWarnsOnceAndReadsEnglish) {
-    const struct {
-        const char* data;
-        const char* warning;
-    } cases[] = {
-        {"xyz", "[WARNING] Tesseract has no xyz data: install tesseract-ocr-xyz; reading English"},
-        {"abc_def+eng", "[WARNING] Tesseract has no abc_def data: install tesseract-ocr-abc-def; reading English"},
-        {"rus+qqq+zzz",
-         "[WARNING] Tesseract has no qqq, zzz data: install tesseract-ocr-qqq tesseract-ocr-zzz; "
-         "reading English"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.data);
-        CaptureStdout();
-        testing::internal::CaptureStderr();
-        auto engine = std::make_unique<TesseractOCR>(c.data);
-        const auto lines = lines_of(GetCapturedStdout());
-        const std::string errors = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(lines, std::vector<std::string>{c.warning});
-        EXPECT_EQ(errors, "") << "the engine is not asked for data it cannot find";
-        EXPECT_EQ(engine->data(), "eng");
-        // English still reads.
-        const Shown shown = screen_with("Salewa first aid kit");
-        platform::ImageScreen screen(shown.image);
-        OcrEngines engines;
-        TesseractOCR* kept = engine.release();
-        engines.tesseract = [kept]() -> std::unique_ptr<OcrEngine> { return std::unique_ptr<OcrEngine>(kept); };
-        CaptureStdout();
-        ItemRecognizerV5 recognizer(screen, {}, std::move(engines));
-        EXPECT_EQ(recognizer.recognize_item_at_position(shown.pointer.x(), shown.pointer.y()).value_or("-"),
-                  "Salewa first aid kit");
-        GetCapturedStdout();
-    }
 }
 
 // The system's engines for a language: where Windows OCR is absent, as

@@ -14,6 +14,7 @@
 #include "platform/image/image_screen.h"
 #include "prices/local_price_db.h"
 #include "reading/image_recognition_v5_ocr.h"
+#include "reading/read_step.h"
 
 class ReaderOnScreens : public ::testing::Test {
 protected:
@@ -35,7 +36,8 @@ protected:
     struct Read {
         std::optional<std::string> text;  // what the reader gave
         std::optional<std::string> name;  // the store's item for it
-        std::string step, log;
+        std::optional<FoundBy> step;
+        std::string log;
         double ms = 0;
     };
     // The screen read at its pointer, with the reader's lines.
