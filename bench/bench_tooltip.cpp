@@ -1,7 +1,13 @@
 // The price tooltip's show time (queued, then built and placed on the UI
-// thread) with the prices alone and with what the item is worth and needs.
-// Runs on the X display given (Xvfb in practice).
+// thread) with the prices alone, with what the item is worth and needs, with
+// every row (a round's, an armour's, the barters and crafts too), and with
+// every row and the chart of its last week coming after it. Runs on the X
+// display given (Xvfb in practice).
 #include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
 
 #include <QApplication>
 #include <QWidget>
@@ -34,6 +40,24 @@ PriceInfo with_value() {
     return info;
 }
 
+// No item has all of them; the window's most.
+PriceInfo every_row() {
+    PriceInfo info = with_value();
+    AmmoInfo ammo;
+    ammo.damage = 54;
+    ammo.penetration = 31;
+    ammo.armor_damage = 37;
+    ammo.fragmentation = 0.5;
+    ammo.speed = 922;
+    ammo.classes = {Verdict::good, Verdict::good, Verdict::good, Verdict::some, Verdict::poor, Verdict::poor};
+    ammo.rounds = 50;
+    ammo.round_name = "M855";
+    info.ammo = ammo;
+    info.armor = ArmorInfo{4, 50, "Aramid"};
+    info.uses = ItemUses{3, 2, 1, 1, BestCraft{"Workbench", 2, "bolts", "Bolts", 2, 4500}};
+    return info;
+}
+
 // Two items in turn, as a player moves from one to the next.
 void show(benchmark::State& state, PriceInfo info) {
     PriceInfo other = info;
@@ -55,10 +79,45 @@ void show(benchmark::State& state, PriceInfo info) {
     }
 }
 
+// A week every 10 minutes, as the provider's file has it.
+PriceHistory week_of(const std::string& id) {
+    PriceHistory h{id, GameMode::regular, {}};
+    const std::int64_t newest = 1786000000000, step = 600000;
+    for (int i = 0; i <= 7 * 24 * 6; ++i) {
+        const double price = 116000 + 3000 * std::sin(i / 40.0);
+        h.points.push_back({newest - (7 * 24 * 6 - i) * step, price, price - 2500});
+    }
+    return h;
+}
+
+// The show, then the chart drawn below it, item after item.
+void BM_ShowWithEveryRowAndChart(benchmark::State& state) {
+    PriceInfo items[2] = {every_row(), every_row()};
+    items[0].item_id = "5c0558060db834001b735271";
+    items[1].name = "Salewa first aid kit";
+    items[1].short_name = "Salewa";
+    items[1].item_id = "544fb45d4bdc2dee738b4568";
+    const PriceHistory weeks[2] = {week_of(items[0].item_id), week_of(items[1].item_id)};
+    int n = 0;
+    PriceTooltip tip;
+    for (auto _ : state) {
+        tip.show_price_info(items[n % 2], 400 + (n % 2) * 40, 400);
+        QApplication::processEvents();
+        tip.show_price_history(weeks[n % 2]);
+        QApplication::processEvents();
+        ++n;
+        tip.hide();
+        QApplication::processEvents();
+    }
+}
+
 void BM_ShowPricesOnly(benchmark::State& state) { show(state, prices_only()); }
 void BM_ShowWithValueAndNeeds(benchmark::State& state) { show(state, with_value()); }
+void BM_ShowWithEveryRow(benchmark::State& state) { show(state, every_row()); }
 BENCHMARK(BM_ShowPricesOnly)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ShowWithValueAndNeeds)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ShowWithEveryRow)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ShowWithEveryRowAndChart)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 

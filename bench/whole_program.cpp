@@ -1,6 +1,7 @@
 // Whole-program figures for the real brimlook on a private X server with the
-// real 4,099-item cache: start-up time, rest-to-tooltip latency, CPU while
-// scanning with the pointer still, and peak resident memory. With
+// real 4,099-item cache: start-up time, rest-to-tooltip latency, the chart's
+// arrival after the tooltip (the items' history files on a loopback server),
+// CPU while scanning with the pointer still, and peak resident memory. With
 // BRIMLOOK_WINDOWS_BUILD set, the same for the Windows programs under Wine in
 // the virtual desktop on $DISPLAY (bench/whole_program_wine.sh); the CPU and
 // memory are then the Windows process's, Wine's server not counted.
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -22,6 +24,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "loopback_server.h"
+#include "price_history_files.h"
 #include "process.h"
 #include "programs.h"
 #include "scene.h"
@@ -71,16 +74,34 @@ cv::Mat still_screen(e2e::XDriver& x) {
     return before;
 }
 
-// For a rest at (px, py). Under Wine its windows are no X windows: the price
-// window is looked for on the part of the screen it can take beside the
-// pointer, which a look costs a millisecond, not the window's time.
-bool tooltip_shown(e2e::XDriver& x, int px, int py) {
-    if (e2e::under_wine()) return e2e::find_price_tooltip(x.screenshot(px - 450, py - 350, 1000, 700)).has_value();
-    return x
-        .find_window([](const e2e::WindowInfo& w) {
-            return w.viewable && w.title != "Brimlook v1.0" && w.title != "Brimlook practice stash";
-        })
-        .has_value();
+// The price tooltip's height for a rest at (px, py), or none while it is not
+// shown. Under Wine its windows are no X windows: the price window is looked
+// for on the part of the screen it can take beside the pointer, which a look
+// costs a millisecond, not the window's time.
+std::optional<int> tooltip_height(e2e::XDriver& x, int px, int py) {
+    if (e2e::under_wine()) {
+        const auto ring = e2e::find_price_tooltip(x.screenshot(px - 450, py - 350, 1000, 700));
+        return ring ? std::optional<int>(ring->height) : std::nullopt;
+    }
+    const auto w = x.find_window([](const e2e::WindowInfo& w) {
+        return w.viewable && w.title != "Brimlook v1.0" && w.title != "Brimlook practice stash";
+    });
+    return w ? std::optional<int>(w->height) : std::nullopt;
+}
+
+// The chart's shading of the lowest listing (the flea's purple over the
+// background) in the price tooltip's bottom rows (not under Wine, where the
+// settings file that names the history's server is not the program's).
+bool chart_at_foot(e2e::XDriver& x) {
+    if (e2e::under_wine()) return false;
+    const auto w = x.find_window([](const e2e::WindowInfo& w) {
+        return w.viewable && w.title != "Brimlook v1.0" && w.title != "Brimlook practice stash";
+    });
+    if (!w || w->width < 2 || w->height < 9) return false;
+    const cv::Mat window = x.screenshot(w->x, w->y, w->width, w->height);
+    if (window.cols != w->width || window.rows != w->height) return false;
+    const cv::Vec3b bgr = window.at<cv::Vec3b>(w->height - 8, w->width / 2);
+    return bgr[2] > 70 && bgr[0] > 70 && bgr[1] + 20 < bgr[2];
 }
 
 }  // namespace
@@ -113,11 +134,15 @@ int main() {
 
     // No network, and a settings folder of its own: the player's file could
     // name another mode, whose list is not there.
+    // The settings name the loopback server's price files, for the items'
+    // histories; only the loopback bypasses the closed proxy.
     const e2e::Process::Env no_network = {{"https_proxy", "http://127.0.0.1:9"},
                                           {"http_proxy", "http://127.0.0.1:9"},
                                           {"HTTPS_PROXY", "http://127.0.0.1:9"},
-                                          {"no_proxy", ""},
+                                          {"no_proxy", "127.0.0.1"},
                                           {"XDG_CONFIG_HOME", (dir / "config").string()}};
+    fs::create_directories(dir / "config" / "Brimlook");
+    std::ofstream(dir / "config" / "Brimlook" / "brimlook.ini") << "[General]\nfiles_url=" << api.base_url() << "\n";
     std::vector<double> startups;
     for (int run = 0; run < 5; ++run) {
         const auto t0 = Clock::now();
@@ -148,6 +173,8 @@ int main() {
     b.wait_for_line("Brimlook started!", 10);
 
     std::vector<double> latencies;
+    std::vector<double> charts;  // from the tooltip mapped to its chart drawn
+    std::size_t charts_at_first_look = 0, charts_missing = 0;
     std::vector<double> seen;  // until the "✓" line
     std::vector<double> boxed;  // until the box was found (capture done, OCR next)
     int missed = 0;
@@ -160,6 +187,9 @@ int main() {
             continue;  // the capture or the tooltip would meet the control window
         }
         if (++picked > 10) break;
+        // A file of the provider's size: 30 days every 10 minutes.
+        api.set_file("/regular/prices/" + c.id,
+                     history_files::file_text(history_files::history(history_files::now_ms(), 0, 10, 20000, 1)));
         const std::size_t from = b.out_lines().size();
         x.glide_pointer(c.x, c.y);
         const auto moved = Clock::now();
@@ -169,12 +199,31 @@ int main() {
         } else {
             seen.push_back(ms_since(moved));
             // Mapped: the tooltip window is viewable.
+            std::optional<int> shown;
             for (int i = 0; i < 1000; ++i) {
-                if (tooltip_shown(x, c.x, c.y)) {
+                if ((shown = tooltip_height(x, c.x, c.y))) {
                     latencies.push_back(ms_since(moved));
                     break;
                 }
                 std::this_thread::sleep_for(2ms);
+            }
+            // Its chart drawn: the window grows by it. Often it is there at
+            // the first look already: then its shading is at the window's
+            // foot once no growth came.
+            const auto mapped = Clock::now();
+            bool grew = false;
+            for (int i = 0; shown && !grew && i < 400; ++i) {
+                const std::optional<int> now = tooltip_height(x, c.x, c.y);
+                if ((grew = now && *now > *shown + 30)) charts.push_back(ms_since(mapped));
+                else std::this_thread::sleep_for(2ms);
+            }
+            if (shown && !grew) {
+                if (chart_at_foot(x)) {
+                    charts.push_back(0);
+                    ++charts_at_first_look;
+                } else {
+                    ++charts_missing;
+                }
             }
         }
         x.glide_pointer(c.x + 30, c.y + 150, 4);
@@ -210,6 +259,11 @@ int main() {
                 latencies.size(), missed, median(latencies));
     std::printf("| of which until the \"✓ {name}\" line (median) | %.0f ms | |\n", median(seen));
     std::printf("| of which until the box was found, before OCR (median) | %.0f ms | |\n", median(boxed));
+    std::sort(charts.begin(), charts.end());
+    std::printf(
+        "| price tooltip mapped to its chart drawn (median of %zu, %zu drawn by the first look, %zu without; worst "
+        "%.0f) | %.0f ms | <= 300 ms |\n",
+        charts.size(), charts_at_first_look, charts_missing, charts.empty() ? -1.0 : charts.back(), median(charts));
     std::printf("| CPU while scanning, pointer still, 20 s | %.2f %% of one core | <= 1 %% |\n", idle_cpu);
     std::printf("| peak resident memory | %.1f MB | <= 200 MB |\n", static_cast<double>(rss) / 1024.0);
     std::printf("| threads while scanning | %zu | |\n", threads);

@@ -13,9 +13,6 @@
 #include "console_lines.h"
 #include "price_db_fixture.h"
 
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStdout;
-
 // The whole file, byte for byte: member order, two-space indent, one member
 // or element per line, non-ASCII as itself, both maps and the time. Each
 // item is written in the record form, whatever its source left out.
@@ -23,13 +20,13 @@ TEST(CacheFile, Format) {
     LoopbackServer server;
     ScratchDir dir;
     const std::string db_file = dir.file("db.json");
-    CaptureStdout();
+    capture_console();
     auto db = downloaded_store(
         server, db_file,
         R"({"data":{"items":[{"id":"g1","name":"Grüne Tüte \"XL\"","shortName":"GT","avg24hPrice":null,)"
         R"("lastLowPrice":12.5,"sellFor":[{"vendor":{"name":"Прапор"},"priceRUB":7}],"buyFor":[]},)"
         R"({"id":"e","name":"","shortName":"","sellFor":{}}]}})");
-    GetCapturedStdout();
+    captured_console();
     const std::string record =
         "{\n"
         "      \"id\": \"g1\",\n"
@@ -84,9 +81,9 @@ TEST(CacheFile, Format) {
 
     // An empty list writes two empty maps.
     server.set_answer("/graphql", {.body = kEmptyAnswer});
-    CaptureStdout();
+    capture_console();
     ASSERT_TRUE(db->update_database());
-    GetCapturedStdout();
+    captured_console();
     EXPECT_TRUE(
         std::regex_match(read_text(db_file), std::regex(R"(\{\n  "items_by_name": \{\},\n  "items_by_id": \{\},\n)"
                                                         R"(  "last_update": [0-9.]+\n\})")));
@@ -112,9 +109,9 @@ TEST(CacheFile, SavedTimeLoadsBack) {
         write_text(db_file, text + number);
         auto db = LocalPriceDB::load_read_only(db_file);
         ASSERT_EQ(db->last_update(), time);
-        CaptureStdout();
+        capture_console();
         db->save_database();
-        GetCapturedStdout();
+        captured_console();
         EXPECT_NEAR(LocalPriceDB::load_read_only(db_file)->last_update(), time, std::max(1e-6, 1e-12 * std::fabs(time)));
     }
 }
@@ -127,7 +124,7 @@ TEST(CacheFile, NeverSeenHalfWritten) {
     server.set_answer("/graphql", {.body = read_text(BRIMLOOK_TEST_DATA "/api-answer.json")});
     ScratchDir dir;
     const std::string db_file = dir.file("price_database.json");
-    CaptureStdout();
+    capture_console();
     LocalPriceDB db(server.url("/graphql"), 0, 10.0, db_file);  // always due: rewrites back to back
     db.start_auto_update();
     const int first = server.requests();
@@ -143,7 +140,7 @@ TEST(CacheFile, NeverSeenHalfWritten) {
         ++loads;
     }
     db.stop_auto_update();
-    GetCapturedStdout();
+    captured_console();
     EXPECT_EQ(problem, "") << "after " << loads << " loads";
     EXPECT_GE(server.requests(), first + 3);
 }

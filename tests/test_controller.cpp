@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/main.h"
+#include "eventually.h"
 #include "console_lines.h"
 #include "controller_doubles.h"
 
@@ -29,9 +30,6 @@ void PrintTo(const PlayerChoices& c, std::ostream* out) {
          << ", " << r.per_slot_threshold << ", " << r.per_slot << r.best_sale << r.flea_after_fee << r.trend << r.needed
          << "}";
 }
-
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStdout;
 
 namespace {
 
@@ -56,16 +54,6 @@ const char* const startup_tail =
     "[INFO] Hotkeys active\n"
     "#start_auto_check\n";
 
-// Waits (bounded) for a condition another thread brings about.
-template <class F>
-bool eventually(F condition) {
-    for (int i = 0; i < 2000; ++i) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return condition();
-}
-
 platform::KeyEvent named(const std::string& n) { return {n, ""}; }
 platform::KeyEvent text(const std::string& t) { return {std::nullopt, t}; }
 
@@ -88,11 +76,11 @@ struct Rig {
 TEST(Construction, MakesPartsInOrderAndPrintsStartupLines) {
     for (bool with_gui : {true, false}) {
         SCOPED_TRACE(with_gui ? "with control window" : "without control window");
-        CaptureStdout();
+        capture_console();
         Doubles d;
         FakeWindow gui;
         Brimlook controller(with_gui ? &gui : nullptr, d.parts());
-        const std::string out = GetCapturedStdout();
+        const std::string out = captured_console();
         const std::string middle = with_gui ? "#make_tooltip(root)\n#make_update_checker(gui)\n"
                                             : "#make_tooltip(none)\n#make_update_checker(none)\n";
         EXPECT_EQ(out, startup_lines + middle + startup_tail);
@@ -113,10 +101,10 @@ TEST(Construction, StartsInTheSavedGameMode) {
         Doubles d;
         d.settings.game_mode = mode;
         d.settings.api_url = "http://127.0.0.1:9/graphql";
-        CaptureStdout();
+        capture_console();
         FakeWindow gui;
         Brimlook controller(&gui, d.parts());
-        const std::string out = GetCapturedStdout();
+        const std::string out = captured_console();
         EXPECT_EQ(out.substr(0, out.find("#make_price_db")),
                   "[INFO] Game mode: " + std::string(game_mode_label(mode)) +
                       "\n[INFO] Game language: English (en)\n[INFO] Initializing local price database...\n");
@@ -146,7 +134,7 @@ TEST(Construction, BuildsTheWindowWhileTheStoreLoads) {
         return make(settings, interval, status);
     };
     FakeWindow gui;
-    CaptureStdout();
+    capture_console();
     Brimlook controller(
         [&]() -> ControlWindow* {
             window_thread = std::this_thread::get_id();
@@ -155,7 +143,7 @@ TEST(Construction, BuildsTheWindowWhileTheStoreLoads) {
             return &gui;
         },
         std::move(parts));
-    const std::string out = GetCapturedStdout();
+    const std::string out = captured_console();
     EXPECT_TRUE(store_saw_window && window_saw_store) << "one after the other";
     EXPECT_EQ(window_thread, std::this_thread::get_id());
     EXPECT_NE(store_thread, std::this_thread::get_id());
@@ -174,7 +162,7 @@ TEST(Construction, StoreThatCannotBeMadeFailsIt) {
     };
     FakeWindow gui;
     bool built = false;
-    CaptureStdout();
+    capture_console();
     EXPECT_THROW(Brimlook(
                      [&]() -> ControlWindow* {
                          built = true;
@@ -182,7 +170,7 @@ TEST(Construction, StoreThatCannotBeMadeFailsIt) {
                      },
                      std::move(parts)),
                  std::runtime_error);
-    GetCapturedStdout();
+    captured_console();
     EXPECT_TRUE(built);
 }
 
@@ -192,10 +180,10 @@ TEST(Construction, ListenerThatCannotStartLeavesTheRestWorking) {
     parts.make_key_listener = [](platform::KeyCallback) -> std::unique_ptr<platform::Listener> {
         throw std::runtime_error("cannot open the X display");
     };
-    CaptureStdout();
+    capture_console();
     FakeWindow gui;
     Brimlook controller(&gui, std::move(parts));
-    const std::string out = GetCapturedStdout();
+    const std::string out = captured_console();
     EXPECT_NE(out.find("[ERROR] Key listener failed: cannot open the X display\n"), std::string::npos);
     EXPECT_NE(out.find("[INFO] Hotkeys active\n#start_auto_check\n"), std::string::npos);
     controller.exit_program();  // nothing to stop for the missing listener
@@ -218,10 +206,10 @@ TEST(KeyName, SymbolicNameElseTextWithoutQuotes) {
 TEST(Hotkeys, CharacterAndOtherKeysDoNothing) {
     for (bool with_gui : {true, false}) {
         Rig rig(with_gui);
-        CaptureStdout();
+        capture_console();
         for (const auto& key : {text("a"), text("'9'"), named("f11"), named("enter"), text("f"), named("f")})
             rig.press(key);
-        EXPECT_EQ(GetCapturedStdout(), "");
+        EXPECT_EQ(captured_console(), "");
         EXPECT_FALSE(rig.controller->is_running());
         EXPECT_TRUE(rig.d.ended.empty());
     }
@@ -230,12 +218,12 @@ TEST(Hotkeys, CharacterAndOtherKeysDoNothing) {
 TEST(Hotkeys, F8OpensCalibrationOnlyWithControlWindow) {
     for (bool with_gui : {true, false}) {
         Rig rig(with_gui);
-        CaptureStdout();
+        capture_console();
         rig.press(named("f8"));
         rig.press(named("F8"));  // names are compared without regard to case
         const std::string one = with_gui ? "[HOTKEY] F8 pressed - OCR Calibration\n#gui.show_calibration_dialog\n"
                                          : "[HOTKEY] F8 pressed - OCR Calibration\n";
-        EXPECT_EQ(GetCapturedStdout(), one + one);
+        EXPECT_EQ(captured_console(), one + one);
     }
 }
 
@@ -249,12 +237,12 @@ TEST(Hotkeys, F9AndTheButtonToggleAlikeWithAControlWindow) {
         Rig rig(true);
         const std::string pressed = button ? "#gui.click\n" : "[HOTKEY] F9 pressed - Toggle Scanner\n";
         auto toggle = [&] { button ? rig.gui->click() : rig.press(named("f9")); };
-        CaptureStdout();
+        capture_console();
         toggle();
         EXPECT_TRUE(rig.controller->is_running());
         toggle();
         EXPECT_FALSE(rig.controller->is_running());
-        const std::string out = GetCapturedStdout();
+        const std::string out = captured_console();
         EXPECT_EQ(out, pressed + started + pressed + "#gui.stop_scanner\n");
         EXPECT_EQ(rig.d.tooltip->count("hide"), 1);
         // With a control window start() returns at once: no event loop of its own.
@@ -264,12 +252,12 @@ TEST(Hotkeys, F9AndTheButtonToggleAlikeWithAControlWindow) {
 
 TEST(Hotkeys, F9WithoutControlWindowStartsAndStopsDirectly) {
     Rig rig(false);
-    CaptureStdout();
+    capture_console();
     rig.press(named("f9"));
     EXPECT_TRUE(rig.controller->is_running());
     rig.press(named("f9"));
     EXPECT_FALSE(rig.controller->is_running());
-    const std::string out = GetCapturedStdout();
+    const std::string out = captured_console();
     // The listener thread must come back for later keys, so the tooltip's
     // event loop is not run on it.
     EXPECT_EQ(out,
@@ -285,10 +273,10 @@ TEST(Hotkeys, F10TearsDownInOrderAndEndsWithStatusZero) {
         Rig rig(with_gui);
         rig.press(named("f9"));  // scanning
         ASSERT_TRUE(rig.controller->is_running());
-        CaptureStdout();
+        capture_console();
         rig.press(named("f10"));
         const std::string gui_step = with_gui ? "#gui.destroy\n" : "";
-        EXPECT_EQ(GetCapturedStdout(),
+        EXPECT_EQ(captured_console(),
                   "[HOTKEY] F10 pressed - Exit Program\n\nExiting Brimlook...\n#update_checker.stop\n"
                   "#mouse_listener.stop\n#keyboard_listener.stop\n#tooltip.destroy\n" +
                       gui_step + "#end_process(0)\n");
@@ -301,9 +289,9 @@ TEST(Hotkeys, F10EndsEvenWhenWindowsFailToGo) {
     Rig rig(true);
     rig.d.tooltip->fail_destroy = true;
     rig.gui->fail_destroy = true;
-    CaptureStdout();
+    capture_console();
     rig.press(named("f10"));
-    const std::string out = GetCapturedStdout();
+    const std::string out = captured_console();
     EXPECT_EQ(rig.d.ended, std::vector<int>{0});
     EXPECT_EQ(out.find("destroy failed"), std::string::npos);  // swallowed without a line
 }
@@ -340,7 +328,7 @@ TEST(Calibration, FiguresFollowTheRecognizersScale) {
 // where it rests by the time the dialog's button is pressed.
 TEST(Calibration, DetectsTheMonitorThePointerWasOnAtF8) {
     Rig rig(true);
-    CaptureStdout();
+    capture_console();
     rig.controller->detect_screen_resolution();  // no pointer yet: the monitor in use
     EXPECT_TRUE(rig.d.recognizer->detected_at.empty());
     rig.d.on_move(-1500, 400);
@@ -348,7 +336,7 @@ TEST(Calibration, DetectsTheMonitorThePointerWasOnAtF8) {
     rig.d.on_move(900, 500);  // on to the dialog
     rig.d.recognizer->monitor = {{-2560, 0, 2560, 1440}, 1, 2};
     const Calibration detected = rig.controller->detect_screen_resolution();
-    GetCapturedStdout();
+    captured_console();
     EXPECT_EQ(rig.d.recognizer->detected_at, (std::vector<std::pair<int, int>>{{-1500, 400}}));
     EXPECT_EQ(detected.monitor, 2);
     EXPECT_EQ(detected.monitors, 2);
@@ -359,9 +347,9 @@ TEST(StartStop, StopHidesTooltipAndIgnoresItsFailure) {
     Rig rig(true);
     rig.controller->start();
     rig.d.tooltip->fail_hide = true;
-    CaptureStdout();
+    capture_console();
     EXPECT_NO_THROW(rig.controller->stop());
-    EXPECT_EQ(GetCapturedStdout(), "\nStopping Brimlook...\n#gui.stop_scanner\n");
+    EXPECT_EQ(captured_console(), "\nStopping Brimlook...\n#gui.stop_scanner\n");
     EXPECT_FALSE(rig.controller->is_running());
     EXPECT_EQ(rig.d.mouse->stops, 0);  // hotkeys stay active
     EXPECT_EQ(rig.d.keys->stops, 0);
@@ -397,9 +385,9 @@ TEST(StartStop, ConsoleInterruptDuringTooltipLoopStops) {
         std::raise(SIGINT);
         stopped = eventually([&] { return !rig.controller->is_running(); });
     };
-    CaptureStdout();
+    capture_console();
     rig.controller->start();
-    const std::string out = GetCapturedStdout();
+    const std::string out = captured_console();
     EXPECT_TRUE(stopped);
     EXPECT_NE(out.find("\nStopping Brimlook...\n"), std::string::npos);
 }
@@ -425,7 +413,7 @@ TEST(Entry, BannerWarningAndWiringInOrder) {
         Doubles d;
         FakeWindow* window = nullptr;
         ScannerControl* linked_during_run = nullptr;
-        CaptureStdout();
+        capture_console();
         const int status = run_brimlook(
             [&] {
                 mark("make_control_window");
@@ -435,7 +423,7 @@ TEST(Entry, BannerWarningAndWiringInOrder) {
                 return w;
             },
             d.parts(), c.admin);
-        std::string out = GetCapturedStdout();
+        std::string out = captured_console();
         EXPECT_EQ(status, 0);
         EXPECT_EQ(d.ended, std::vector<int>{0});
         EXPECT_NE(linked_during_run, nullptr);
@@ -491,7 +479,7 @@ TEST(GameModeSwitch, SavesAtOnceAndTheStoreFollowsInOrderOnAnotherThread) {
     using M = std::vector<GameMode>;
     const GameMode pvp = GameMode::regular, pve = GameMode::pve;
 
-    CaptureStdout();
+    capture_console();
     rig.controller->set_game_mode(pve);
     ASSERT_TRUE(eventually([&] { return entered == 1; }));
     // The store is still busy with PvE: the next choices wait, and of those
@@ -501,7 +489,7 @@ TEST(GameModeSwitch, SavesAtOnceAndTheStoreFollowsInOrderOnAnotherThread) {
     rig.controller->set_game_mode(pvp);
     rig.controller->set_game_mode(pvp);  // no change: nothing happens
     EXPECT_EQ(rig.controller->game_mode(), pvp);
-    EXPECT_EQ(GetCapturedStdout(),
+    EXPECT_EQ(captured_console(),
               "[INFO] Game mode: PvE\n[INFO] Game mode: PvP\n[INFO] Game mode: PvE\n[INFO] Game mode: PvP\n");
     M saved;
     for (const PlayerSettings& s : rig.d.saved) {
@@ -535,21 +523,21 @@ TEST(GameModeSwitch, SavesAtOnceAndTheStoreFollowsInOrderOnAnotherThread) {
 TEST(GameModeSwitch, AModeWhosePricesAreNotPublishedIsNotKept) {
     Rig rig(true);
     rig.d.store->unpublished = {GameMode::pvp_season};
-    CaptureStdout();
+    capture_console();
     rig.controller->set_game_mode(GameMode::pvp_season);
     EXPECT_EQ(rig.controller->game_mode(), GameMode::pvp_season) << "the pick is taken at once";
     ASSERT_TRUE(eventually([&] { return rig.controller->game_mode() == GameMode::regular; }));
-    GetCapturedStdout();
+    captured_console();
     ASSERT_EQ(rig.d.saved.size(), 2u);
     EXPECT_EQ(rig.d.saved[0].game_mode, GameMode::pvp_season);
     EXPECT_EQ(rig.d.saved[1].game_mode, GameMode::regular);
     ASSERT_TRUE(eventually([&] { return !rig.gui->modes_shown().empty(); }));
     EXPECT_EQ(rig.gui->modes_shown(), std::vector<GameMode>{GameMode::regular});
     // The next pick goes through as any other.
-    CaptureStdout();
+    capture_console();
     rig.controller->set_game_mode(GameMode::pve);
     ASSERT_TRUE(eventually([&] { return rig.d.store->game_mode() == GameMode::pve; }));
-    GetCapturedStdout();
+    captured_console();
     EXPECT_EQ(rig.controller->game_mode(), GameMode::pve);
 }
 
@@ -578,11 +566,11 @@ TEST(GameModeSwitch, EndingWhileTheStoreSwitchesWaitsForIt) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         left = true;
     };
-    CaptureStdout();
+    capture_console();
     rig->controller->set_game_mode(GameMode::pve);
     ASSERT_TRUE(eventually([&] { return entered.load(); }));
     rig->controller.reset();
-    GetCapturedStdout();
+    captured_console();
     EXPECT_TRUE(left);
 }
 
@@ -597,9 +585,9 @@ TEST(PlayerChoicesChange, SavedOnesAppliedAtStartAndTheDialogsSavedAndApplied) {
     loaded.hideout_management_level = 30;
     loaded.per_slot_threshold = 25000;
     loaded.show_trend = false;
-    CaptureStdout();
+    capture_console();
     Rig rig(true, loaded);
-    const std::string started = GetCapturedStdout();
+    const std::string started = captured_console();
     EXPECT_NE(started.find("#make_price_db\n#set_player_levels(2, 30)\n#start_auto_update\n"), std::string::npos)
         << started;
     const ValueRows loaded_rows{true, true, true, false, true, 25000};
@@ -646,9 +634,9 @@ TEST(PlayerChoicesChange, SavedOnesAppliedAtStartAndTheDialogsSavedAndApplied) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const GameMode before = rig.controller->game_mode();
-        CaptureStdout();
+        capture_console();
         rig.controller->set_player_choices(c.chosen);
-        const std::string out = GetCapturedStdout();
+        const std::string out = captured_console();
         EXPECT_EQ(rig.controller->player_choices(), c.kept);
         ASSERT_FALSE(rig.d.saved.empty());
         const PlayerSettings& saved = rig.d.saved.back();
@@ -696,10 +684,10 @@ TEST(GameLanguageChoice, ChosenOrDetectedAtStartAndSwitchedByTheDialog) {
         Doubles d;
         d.settings.language = s.chosen;
         d.detected = find_game_language(s.detected);
-        CaptureStdout();
+        capture_console();
         FakeWindow gui;
         Brimlook controller(&gui, d.parts());
-        const std::vector<std::string> lines = lines_of(GetCapturedStdout());
+        const std::vector<std::string> lines = lines_of(captured_console());
         ASSERT_GE(lines.size(), 3u);
         EXPECT_EQ(lines[1], s.line) << "after the game mode, before the store";
         EXPECT_EQ(controller.language().game_code, s.in_use);
@@ -713,10 +701,10 @@ TEST(GameLanguageChoice, ChosenOrDetectedAtStartAndSwitchedByTheDialog) {
 
     Doubles d;
     d.detected = find_game_language("ru");
-    CaptureStdout();
+    capture_console();
     FakeWindow gui;
     auto controller = std::make_unique<Brimlook>(&gui, d.parts());
-    GetCapturedStdout();
+    captured_console();
     const struct {
         const char* chosen;
         const char* line;  // none: the language in use did not change
@@ -733,10 +721,10 @@ TEST(GameLanguageChoice, ChosenOrDetectedAtStartAndSwitchedByTheDialog) {
         SCOPED_TRACE(c.chosen);
         PlayerChoices choices = controller->player_choices();
         choices.language = c.chosen;
-        CaptureStdout();
+        capture_console();
         controller->set_player_choices(choices);
         std::vector<std::string> lines;
-        for (const std::string& line : lines_of(GetCapturedStdout()))
+        for (const std::string& line : lines_of(captured_console()))
             if (line.rfind("[INFO] Game language: ", 0) == 0) lines.push_back(line);
         EXPECT_EQ(lines, c.line ? std::vector<std::string>{c.line} : std::vector<std::string>{});
         EXPECT_EQ(controller->language().game_code, c.in_use);

@@ -3,16 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/main.h"
 #include "controller_doubles.h"
-
-using testing::internal::CaptureStderr;
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStderr;
-using testing::internal::GetCapturedStdout;
+#include "eventually.h"
+#include "console_lines.h"
+#include "loopback_server.h"
+#include "price_history_files.h"
+#include "prices/history_file.h"
 
 namespace {
 
@@ -25,9 +27,10 @@ int occurrences(const std::string& haystack, const std::string& needle) {
 class Hover : public testing::Test {
 protected:
     void SetUp() override {
-        controller = std::make_unique<Brimlook>(&gui, d.parts());
+        controller = std::make_unique<Brimlook>(&gui, parts());
         gui.set_scanner(controller.get());
     }
+    virtual BrimlookParts parts() { return d.parts(); }
     void move_at(double t, int x, int y) {
         d.clock->at(t, [this, x, y] { controller->on_mouse_move(x, y); });
     }
@@ -110,9 +113,9 @@ TEST_F(Hover, MoveDuringRecognitionStillShowsAndCountsThenHidesAtNextLook) {
         d.clock->advance(0.3);  // a slow read
     };
     controller->on_mouse_move(400, 300);
-    CaptureStdout();
+    capture_console();
     run_until(1.6);
-    const std::string out = GetCapturedStdout();
+    const std::string out = captured_console();
 
     ASSERT_EQ(recognizer().calls.size(), 1u);
     const double returned = recognizer().calls[0].at + 0.3;
@@ -160,9 +163,9 @@ TEST_F(Hover, OnePixelMoveHidesShownPriceAndStartsNewRest) {
 TEST_F(Hover, NameThePriceListCannotMatchShowsAndCountsNothing) {
     recognizer().result = "Bolls";
     controller->on_mouse_move(400, 300);
-    CaptureStdout();
+    capture_console();
     run_until(5.0);
-    const std::string out = GetCapturedStdout();
+    const std::string out = captured_console();
     EXPECT_EQ(recognizer().calls.size(), 1u);
     EXPECT_TRUE(tooltip_calls("show").empty());
     EXPECT_TRUE(tooltip_calls("move").empty());
@@ -174,11 +177,10 @@ TEST_F(Hover, FailingRecognizerReportsOncePerRestPausesAndGoesOn) {
     recognizer().failure = "engine crashed";
     controller->on_mouse_move(400, 300);
     move_at(1.0, 800, 300);  // during the pause after the first failure
-    CaptureStdout();
-    CaptureStderr();
+    capture_console();
     run_until(4.5);
-    const std::string err = GetCapturedStderr();
-    const std::string out = GetCapturedStdout();
+    const std::string err = captured_errors();
+    const std::string out = captured_console();
 
     ASSERT_EQ(recognizer().calls.size(), 2u);
     EXPECT_EQ(occurrences(out, "Error in recognition loop: engine crashed\n"), 2);
@@ -197,10 +199,103 @@ TEST_F(Hover, FailingCounterUpdateIsIgnored) {
     recognizer().result = "Bolts";
     gui.fail_stats = true;
     controller->on_mouse_move(400, 300);
-    CaptureStdout();
+    capture_console();
     run_until(2.0);
-    const std::string out = GetCapturedStdout();
+    const std::string out = captured_console();
     EXPECT_EQ(tooltip_calls("show").size(), 1u);
     EXPECT_EQ(out.find("Error in recognition loop"), std::string::npos);
     EXPECT_FALSE(tooltip_calls("move").empty());  // the loop carried on showing it
+}
+
+namespace {
+
+// Items with ids, as the real store gives them; the Roler has none.
+class StoreWithIds : public FakeStore {
+public:
+    using FakeStore::FakeStore;
+    PriceInfo get_price_info(const ItemRecord& item) const override {
+        PriceInfo info = FakeStore::get_price_info(item);
+        if (info.name == "Bolts") info.item_id = "57347c5b245977448d35f6e1";
+        if (info.name == "Salewa first aid kit") info.item_id = "544fb45d4bdc2dee738b4568";
+        return info;
+    }
+};
+
+// The real fetcher against a loopback server serving the items' histories.
+class HoverWithHistory : public Hover {
+protected:
+    BrimlookParts parts() override {
+        const std::string week = history_files::file_text(history_files::history(wall_clock_ms() - 5 * 60 * 1000));
+        server.set_file(kBolts, week);
+        server.set_file(kSalewa, week);
+        d.known_items.insert("Roler Submariner gold wrist watch");
+        BrimlookParts p = d.parts();
+        p.make_price_db = [this](const PlayerSettings& chosen, int, const std::function<void(const PriceListStatus&)>&) {
+            auto store = std::make_unique<StoreWithIds>(d.known_items, chosen.game_mode);
+            d.store = store.get();
+            return store;
+        };
+        p.make_price_history = [this](const PlayerSettings&) {
+            return std::make_unique<HistoryFetcher>(server.base_url());
+        };
+        return p;
+    }
+    // The tooltip's calls once it has had n charts (they come on the fetcher's thread).
+    std::vector<FakeTooltip::Call> after_charts(int n) {
+        eventually([&] { return d.tooltip->count("chart") >= n; }, 10.0);
+        return d.tooltip->snapshot();
+    }
+    void switch_chart(bool on) {
+        PlayerChoices choices = controller->player_choices();
+        choices.value_rows.chart = on;
+        controller->set_player_choices(choices);
+    }
+    static constexpr const char* kBolts = "/regular/prices/57347c5b245977448d35f6e1";
+    static constexpr const char* kSalewa = "/regular/prices/544fb45d4bdc2dee738b4568";
+    LoopbackServer server;
+};
+
+}  // namespace
+
+// The shown item's last week is fetched beside the hover loop and reaches
+// the tooltip after the item's show; not while the player keeps the chart
+// off, nor for an item without an id. Every shown price, and only those,
+// goes to the window's tally.
+TEST_F(HoverWithHistory, ShownItemsHistoryFollowsItsShowAndEachShownPriceIsTallied) {
+    recognizer().result = "Bolts";
+    controller->on_mouse_move(400, 300);
+    run_until(2.0);
+    const std::vector<FakeTooltip::Call> calls = after_charts(1);
+    ASSERT_EQ(d.tooltip->count("chart"), 1);
+    std::vector<std::string> order;
+    for (const auto& c : calls)
+        if (c.what == "show" || c.what == "chart") order.push_back(c.what + " " + c.name);
+    EXPECT_EQ(order, (std::vector<std::string>{"show Bolts", "chart 57347c5b245977448d35f6e1"}));
+    const PriceHistory history = d.tooltip->histories().at(0);
+    EXPECT_EQ(history.mode, GameMode::regular);
+    EXPECT_EQ(history.points.size(), 7u * 24 * 6);
+    EXPECT_EQ(server.requests(kBolts), 1);
+
+    // Off: shown without asking.
+    switch_chart(false);
+    recognizer().result = "Salewa first aid kit";
+    move_at(2.1, 600, 300);
+    run_until(4.0);
+    EXPECT_EQ(d.tooltip->count("show"), 2);
+    EXPECT_FALSE(server.wait_for_requests(kSalewa, 1, 0.5));
+
+    // On again, an item without an id: nothing to ask for.
+    switch_chart(true);
+    recognizer().result = "Roler Submariner gold wrist watch";
+    move_at(4.1, 800, 300);
+    run_until(6.0);
+    EXPECT_EQ(d.tooltip->count("show"), 3);
+    EXPECT_FALSE(server.wait_for_requests(2, 0.5));
+    EXPECT_EQ(d.tooltip->count("chart"), 1);
+
+    recognizer().result = "Bolls";  // no such item: nothing shown, nothing tallied
+    move_at(6.1, 900, 300);
+    run_until(8.0);
+    EXPECT_EQ(gui.tallied,
+              (std::vector<std::string>{"Bolts", "Salewa first aid kit", "Roler Submariner gold wrist watch"}));
 }

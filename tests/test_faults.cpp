@@ -30,45 +30,8 @@
 #include "price_db_fixture.h"
 
 namespace fs = std::filesystem;
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStdout;
 
 namespace {
-
-// Standard output into a file that can be read while a background loop
-// writes to it (console lines are flushed one by one).
-class StdoutFile {
-public:
-    explicit StdoutFile(std::string path) : path_(std::move(path)) {
-        std::fflush(stdout);
-        saved_ = ::dup(STDOUT_FILENO);
-        const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        ::dup2(fd, STDOUT_FILENO);
-        ::close(fd);
-    }
-    ~StdoutFile() { restore(); }
-    std::string text() const { return read_text(path_); }
-    // Waits until a line starting with prefix has been printed.
-    bool wait_for_line(const std::string& prefix, double seconds = 30.0) const {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (std::chrono::steady_clock::now() < until) {
-            if (has_line_starting(lines_of(text()), prefix)) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
-    }
-    void restore() {
-        if (saved_ < 0) return;
-        std::fflush(stdout);
-        ::dup2(saved_, STDOUT_FILENO);
-        ::close(saved_);
-        saved_ = -1;
-    }
-
-private:
-    std::string path_;
-    int saved_ = -1;
-};
 
 // The first n items of the real answer, as an answer.
 std::string first_items(std::size_t n) {
@@ -103,30 +66,47 @@ TEST(Faults, KilledWhileSavingLeavesOldOrNewCache) {
         db.save_database();
         return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     };
-    CaptureStdout();
+    capture_console();
     const double save_ms = timed_save(*list_a) + timed_save(*list_b);
-    ASSERT_EQ(GetCapturedStdout(), "");
+    ASSERT_EQ(captured_console(), "");
 
     const unsigned seed = std::random_device{}();
     std::mt19937 rng(seed);
-    // About two rounds of both saves: mostly inside a save, sometimes between two.
-    std::uniform_real_distribution<double> delay_ms(0.0, 2.0 * save_ms);
+    // The kill comes after one to four of the child's saves are done (its
+    // pace, however loaded the machine), within about the next save: mostly
+    // inside it, sometimes after it.
+    std::uniform_int_distribution<int> saves_done(1, 4);
+    std::uniform_real_distribution<double> delay_ms(0.0, 0.6 * save_ms);
     int killed_mid_save = 0, found_a = 0, found_b = 0;
     const int kills = 50;
     for (int k = 0; k < kills; ++k) {
         SCOPED_TRACE("kill " + std::to_string(k) + ", seed " + std::to_string(seed));
         std::fflush(stdout);
+        int done[2];
+        ASSERT_EQ(pipe(done), 0);
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
             alarm(60);  // never outlive a broken parent
+            close(done[0]);
             for (;;) {
                 list_a->save_database();
+                if (write(done[1], "a", 1) != 1) _exit(1);
                 list_b->save_database();
+                if (write(done[1], "b", 1) != 1) _exit(1);
             }
         }
-        std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(1.0 + delay_ms(rng)));
+        close(done[1]);
+        char saved[4];
+        const int wanted = saves_done(rng);
+        for (int got = 0; got < wanted;) {
+            const ssize_t n = read(done[0], saved, static_cast<std::size_t>(wanted - got));
+            ASSERT_GT(n, 0) << "the child ended before its saves";
+            got += static_cast<int>(n);
+        }
+        std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(delay_ms(rng)));
         ASSERT_EQ(kill(child, SIGKILL), 0);
+        close(done[0]);
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
@@ -225,9 +205,9 @@ TEST(Faults, ReadOnlyWorkingFolder) {
     ReadOnlyFolder folder(dir.file(""));
     if (folder.writable()) GTEST_SKIP() << "cannot make a folder read-only here";
 
-    CaptureStdout();
+    capture_console();
     LocalPriceDB db(server.url("/graphql"), 600, 5.0, db_file);
-    auto lines = lines_of(GetCapturedStdout());
+    auto lines = lines_of(captured_console());
     ASSERT_EQ(lines.size(), 6u);
     EXPECT_EQ(lines[0], "[INFO] Loading local price database...");
     EXPECT_EQ(lines[1], "[INFO] 1 items loaded (age: 60 minutes)");
@@ -243,17 +223,17 @@ TEST(Faults, ReadOnlyWorkingFolder) {
     EXPECT_TRUE(db.names_item("Pack of sugar"));
 
     // Still read-only: the next download tries to save again.
-    CaptureStdout();
+    capture_console();
     EXPECT_TRUE(db.update_database());
-    lines = lines_of(GetCapturedStdout());
+    lines = lines_of(captured_console());
     EXPECT_TRUE(has_line_starting(lines, "[ERROR] Error saving database: "));
     EXPECT_EQ(read_text(db_file), old_cache);
 
     // Writable again: the next save lands.
     folder.release();
-    CaptureStdout();
+    capture_console();
     EXPECT_TRUE(db.update_database());
-    lines = lines_of(GetCapturedStdout());
+    lines = lines_of(captured_console());
     EXPECT_FALSE(has_line_starting(lines, "[ERROR]"));
     EXPECT_EQ(LocalPriceDB::load_read_only(db_file)->item_count(), 8u);
     EXPECT_EQ(dir.entries(), 1u) << "no temporary file may be left behind";
@@ -296,8 +276,7 @@ TEST(Faults, PriceServerFailuresLoseNothing) {
         server.set_answer("/graphql", {.body = kSmallAnswer});
         ScratchDir dir;
         const std::string db_file = dir.file("price_database.json");
-        ScratchDir out_dir;
-        StdoutFile out(out_dir.file("stdout.txt"));
+        capture_console();
         LocalPriceDB db(server.url("/graphql"), 0, c.timeout_seconds, db_file);  // always due
         ASSERT_EQ(db.item_count(), 8u);
         const std::string old_file = read_text(db_file);
@@ -305,10 +284,10 @@ TEST(Faults, PriceServerFailuresLoseNothing) {
 
         server.set_answer("/graphql", c.answer);
         db.start_auto_update();
-        ASSERT_TRUE(out.wait_for_line("[AUTO-UPDATE] Error during update - will retry later")) << out.text();
-        const auto lines = lines_of(out.text());
-        EXPECT_TRUE(has_line_starting(lines, "[ERROR] Error during API update: ")) << out.text();
-        EXPECT_NE(out.text().find(c.message), std::string::npos) << out.text();
+        ASSERT_TRUE(wait_for_console_line("[AUTO-UPDATE] Error during update - will retry later")) << console_so_far();
+        const auto lines = lines_of(console_so_far());
+        EXPECT_TRUE(has_line_starting(lines, "[ERROR] Error during API update: ")) << console_so_far();
+        EXPECT_NE(console_so_far().find(c.message), std::string::npos) << console_so_far();
         EXPECT_EQ(read_text(db_file), old_file);
         EXPECT_EQ(db.last_update(), old_update);
         EXPECT_EQ(db.item_count(), 8u);
@@ -320,9 +299,9 @@ TEST(Faults, PriceServerFailuresLoseNothing) {
         server.set_answer("/graphql", {.body = with_extra_item(kSmallAnswer)});
         db.stop_auto_update();
         db.start_auto_update();
-        EXPECT_TRUE(out.wait_for_line("[AUTO-UPDATE] Prices successfully updated!")) << out.text();
+        EXPECT_TRUE(wait_for_console_line("[AUTO-UPDATE] Prices successfully updated!")) << console_so_far();
         db.stop_auto_update();
-        out.restore();
+        release_console();
         EXPECT_EQ(db.item_count(), 9u);
         EXPECT_EQ(LocalPriceDB::load_read_only(db_file)->item_count(), 9u);
     }
@@ -334,17 +313,17 @@ TEST(Faults, VersionServerSendingMegabytes) {
     LoopbackServer server;
     server.set_answer("/version.txt", {.body = "9.9.9" + std::string(100, ' '), .content_type = "text/plain"});
     UpdateChecker checker(nullptr, server.url("/version.txt"), 5.0);
-    CaptureStdout();
+    capture_console();
     EXPECT_TRUE(checker.check_for_updates()) << "a short body with the same start counts";
-    GetCapturedStdout();
+    captured_console();
 
     // "9.9.9" and megabytes of blanks: read whole and stripped, a newer version.
     server.set_answer("/version.txt", {.content_type = "text/plain",
                                        .endless = EndlessBody{"9.9.9", std::string(1024, ' '), "\n", kEndlessCap}});
     UpdateChecker flooded(nullptr, server.url("/version.txt"), 5.0);
-    CaptureStdout();
+    capture_console();
     EXPECT_FALSE(flooded.check_for_updates());
-    EXPECT_EQ(GetCapturedStdout(), "[UPDATE] Could not check for updates: answer larger than " +
+    EXPECT_EQ(captured_console(), "[UPDATE] Could not check for updates: answer larger than " +
                                        std::to_string(UpdateChecker::MAX_VERSION_BYTES) + " bytes\n");
     EXPECT_FALSE(flooded.latest_version().has_value());
     // What the socket buffers took before the checker hung up, far from all of it.
@@ -358,9 +337,9 @@ TEST(Faults, CachePathThatIsAFolder) {
     server.set_answer("/graphql", {.body = kSmallAnswer});
     ScratchDir dir;
     fs::create_directory(dir.file("price_database.json"));
-    CaptureStdout();
+    capture_console();
     LocalPriceDB db(server.url("/graphql"), 600, 5.0, dir.file("price_database.json"));
-    const auto lines = lines_of(GetCapturedStdout());
+    const auto lines = lines_of(captured_console());
     EXPECT_TRUE(has_line_starting(lines, "[WARNING] Error loading database: "));
     EXPECT_TRUE(has_line_starting(lines, "[ERROR] Error saving database: "));
     EXPECT_EQ(db.item_count(), 8u);
@@ -371,15 +350,15 @@ TEST(Faults, CachePathThatIsAFolder) {
 TEST(Faults, DeeplyNestedAnswerIsAFailure) {
     LoopbackServer server;
     ScratchDir dir;
-    CaptureStdout();
+    capture_console();
     auto db = downloaded_store(server, dir.file("price_database.json"));
-    GetCapturedStdout();
+    captured_console();
     const std::string old_file = read_text(dir.file("price_database.json"));
     server.set_answer("/graphql", {.body = R"({"data":{"items":[{"id":"d","name":"Deep","x":)" +
                                            std::string(100000, '[') + std::string(100000, ']') + "}]}}"});
-    CaptureStdout();
+    capture_console();
     EXPECT_FALSE(db->update_database());
-    const auto lines = lines_of(GetCapturedStdout());
+    const auto lines = lines_of(captured_console());
     EXPECT_TRUE(has_line_starting(lines, "[ERROR] Error during API update: "));
     EXPECT_EQ(read_text(dir.file("price_database.json")), old_file);
     EXPECT_EQ(db->item_count(), 8u);

@@ -6,23 +6,12 @@
 #include <string>
 
 #include "base/json_text.h"
+#include "price_files.h"
 #include "files.h"
 #include "prices/flea_fee.h"
 
-namespace {
-
-const std::string kFiles = std::string(BRIMLOOK_PRICE_FILES) + "/base";
-
-rapidjson::Document parse(const std::string& text) {
-    rapidjson::Document doc = json::document(text);
-    EXPECT_FALSE(doc.HasParseError());
-    return doc;
-}
-
-}  // namespace
-
 TEST(FleaFee, MatchesTheProvidersCasesAndTheWorkedExample) {
-    const auto doc = parse(read_file(kFiles + "/_expected/fee-examples.json"));
+    const auto doc = parse_json(read_file(kBaseFiles + "/_expected/fee-examples.json"));
     const double ti = doc["sellOfferFeeRate"].GetDouble(), tr = doc["sellRequirementFeeRate"].GetDouble();
     const auto& cases = doc["cases"];
     ASSERT_EQ(cases.Size(), 24u);

@@ -10,9 +10,6 @@
 #include "console_lines.h"
 #include "files.h"
 
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStdout;
-
 TEST(GameSettings, TextNamesTheLanguageByTheGamesCode) {
     const struct {
         std::string text;
@@ -70,9 +67,9 @@ TEST(GameSettings, FileTroublesWarnAndGiveEnglish) {
             std::filesystem::create_directory(file);
         else if (!c.content.empty())
             write_file(file, c.content);
-        CaptureStdout();
+        capture_console();
         const GameLanguage& language = detect_game_language(file);
-        const std::vector<std::string> lines = lines_of(GetCapturedStdout());
+        const std::vector<std::string> lines = lines_of(captured_console());
         EXPECT_EQ(language.game_code, c.game_code);
         if (!c.warning) {
             EXPECT_TRUE(lines.empty()) << lines.front();
@@ -85,7 +82,7 @@ TEST(GameSettings, FileTroublesWarnAndGiveEnglish) {
     }
 
     // Where there is no game (Linux), English and nothing said.
-    CaptureStdout();
+    capture_console();
     EXPECT_EQ(&detect_game_language(std::nullopt), &english_language());
-    EXPECT_EQ(GetCapturedStdout(), "");
+    EXPECT_EQ(captured_console(), "");
 }

@@ -18,6 +18,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDate>
 #include <QDateTime>
@@ -32,11 +33,13 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QUrl>
 
 #include "app/main.h"
@@ -49,6 +52,7 @@
 #include "qt_test_main.h"
 #include "reading/scan_area.h"
 #include "ui/gui.h"
+#include "ui/tally_card.h"
 
 // Read as {mode, levels, threshold, rows} in failure messages.
 void PrintTo(const PlayerChoices& c, std::ostream* out) {
@@ -254,9 +258,9 @@ protected:
 TEST_F(GuiTest, FixedSizeWindowWithTitle) {
     QWidget* root = gui.root();
     EXPECT_EQ(root->windowTitle(), "Brimlook v1.0");
-    EXPECT_EQ(root->size(), QSize(400, 550));
-    EXPECT_EQ(root->minimumSize(), QSize(400, 550));
-    EXPECT_EQ(root->maximumSize(), QSize(400, 550));
+    EXPECT_EQ(root->size(), QSize(ScannerGUI::kWidth, ScannerGUI::kHeight));
+    EXPECT_EQ(root->minimumSize(), QSize(ScannerGUI::kWidth, ScannerGUI::kHeight));
+    EXPECT_EQ(root->maximumSize(), QSize(ScannerGUI::kWidth, ScannerGUI::kHeight));
     EXPECT_EQ(pixel(root, 2, 2), QColor("#1e1e1e"));
     EXPECT_EQ(gui.items_value()->text(), "0");
     EXPECT_EQ(gui.last_value()->text(), "None");
@@ -264,7 +268,7 @@ TEST_F(GuiTest, FixedSizeWindowWithTitle) {
     EXPECT_EQ(gui.toggle_button()->cursor().shape(), Qt::PointingHandCursor);
     // Every block must fit in the fixed height, footer included.
     for (QLabel* label : root->findChildren<QLabel*>())
-        EXPECT_LE(label->mapTo(root, QPoint(0, label->height())).y(), 550) << label->text().toStdString();
+        EXPECT_LE(label->mapTo(root, QPoint(0, label->height())).y(), ScannerGUI::kHeight) << label->text().toStdString();
     expect_idle();
     save_shot(root, "control_idle.png");
 }
@@ -332,12 +336,67 @@ TEST_F(GuiTest, CounterAndLastItemSurviveStopAndStart) {
     EXPECT_EQ(gui.items_value()->text(), "3");
     EXPECT_EQ(gui.last_item(), long_name);
     EXPECT_EQ(gui.last_value()->text().toStdString(), long_name.substr(0, 30));
-    EXPECT_EQ(gui.root()->size(), QSize(400, 550));  // a long name does not widen the window
+    EXPECT_EQ(gui.root()->size(), QSize(ScannerGUI::kWidth, ScannerGUI::kHeight));  // a long name does not widen the window
     save_shot(gui.root(), "control_long_name.png");
 
     gui.update_stats("Зажигалка Zippo «Crickent» — extra long name");  // characters, not bytes
     drain();
     EXPECT_EQ(gui.last_value()->text(), QString("Зажигалка Zippo «Crickent» — e"));
+}
+
+// The raid's tally: items handed over from another thread appear newest
+// first with their best sale and per slot, the same item again within 30 s
+// once, their total below; a long session scrolls inside the fixed window.
+// Copy puts the CSV on the clipboard, Clear empties the list.
+TEST_F(GuiTest, TallyListsPricedItemsNewestFirstCopiesAndClears) {
+    const auto priced = [](const char* name, const char* id, std::optional<Sale> sale, std::optional<long long> slot) {
+        PriceInfo info{name, "", 0, 0, {}};
+        info.item_id = id;
+        if (sale) info.value = ItemValue{2, std::nullopt, std::nullopt, sale, slot, std::nullopt};
+        return info;
+    };
+    const PriceInfo salewa = priced("Salewa first aid kit", "salewa", Sale{"Flea Market", 23200}, 11600);
+    const PriceInfo card = priced("Graphics card", "gpu", Sale{"Therapist", 125000}, 62500);
+    const PriceInfo bolts = priced("Bolts", "bolts", std::nullopt, std::nullopt);
+    std::thread worker([&] {
+        for (const PriceInfo* info : {&salewa, &card, &salewa, &bolts}) gui.add_to_tally(*info);
+    });
+    worker.join();
+    drain();
+    QTreeWidget* list = gui.tally()->list();
+    std::vector<std::string> rows;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* item = list->topLevelItem(i);
+        rows.push_back((item->text(0) + "|" + item->text(1) + "|" + item->text(2)).toStdString());
+    }
+    EXPECT_EQ(rows, (std::vector<std::string>{"Bolts||", "Graphics card|Therapist · 125,000 ₽|62,500 ₽",
+                                              "Salewa first aid kit|Flea Market · 23,200 ₽|11,600 ₽"}));
+    EXPECT_EQ(gui.tally()->total()->text(), "3 items · 148,200 ₽");
+    const QTreeWidgetItem* last = list->topLevelItem(2);
+    EXPECT_LE(list->visualItemRect(last).bottom(), list->viewport()->height());  // shown whole
+    for (int column = 0; column < 3; ++column)
+        EXPECT_LE(list->visualItemRect(last).right(), list->viewport()->width()) << column;
+    save_shot(gui.root(), "control_tally.png");
+
+    QTest::mouseClick(gui.tally()->copy_button(), Qt::LeftButton);
+    const QString csv = QGuiApplication::clipboard()->text();
+    EXPECT_EQ(csv.toStdString(),
+              "Name,Best sale at,Best sale,Per slot\r\nBolts,,,\r\nGraphics card,Therapist,125000,62500\r\n"
+              "Salewa first aid kit,Flea Market,23200,11600\r\nTotal,,148200,\r\n");
+
+    for (int i = 0; i < 12; ++i) gui.add_to_tally(priced("Item", std::to_string(i).c_str(), Sale{"Prapor", 10}, 5));
+    drain();
+    EXPECT_EQ(list->topLevelItemCount(), 15);
+    EXPECT_TRUE(list->verticalScrollBar()->isVisible());
+    EXPECT_EQ(gui.root()->size(), QSize(ScannerGUI::kWidth, ScannerGUI::kHeight));
+
+    QTest::mouseClick(gui.tally()->clear_button(), Qt::LeftButton);
+    EXPECT_EQ(list->topLevelItemCount(), 0);
+    EXPECT_EQ(gui.tally()->total()->text(), "0 items · 0 ₽");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), csv);
+    gui.add_to_tally(salewa);  // counted again once cleared
+    drain();
+    EXPECT_EQ(list->topLevelItemCount(), 1);
 }
 
 TEST_F(GuiTest, OcrScaleLineFollowsTheRecognizer) {
@@ -596,7 +655,7 @@ TEST(GuiGameMode, PickReachesTheControllerWhichSavesItForTheNextStart) {
     parts.load_settings = load_player_settings;
     parts.save_settings = [](const PlayerSettings& s) { save_player_settings(s); };
 
-    testing::internal::CaptureStdout();
+    capture_console();
     ScannerGUI gui;
     auto controller = std::make_unique<Brimlook>(&gui, std::move(parts));
     gui.set_scanner(controller.get());
@@ -621,7 +680,7 @@ TEST(GuiGameMode, PickReachesTheControllerWhichSavesItForTheNextStart) {
     EXPECT_EQ(switches[1].mode, GameMode::pve);
     gui.set_scanner(nullptr);
     controller.reset();  // the store goes with it
-    const std::vector<std::string> lines = lines_of(testing::internal::GetCapturedStdout());
+    const std::vector<std::string> lines = lines_of(captured_console());
     std::vector<std::string> mode_lines;
     for (const auto& line : lines)
         if (line.rfind("[INFO] Game mode: ", 0) == 0) mode_lines.push_back(line);
@@ -696,7 +755,7 @@ TEST_F(GuiTest, SettingsDialogShowsTheControllersChoicesAndOkHandsThemOver) {
     EXPECT_GE(button->mapTo(gui.root(), QPoint(0, 0)).x(), toggle->mapTo(gui.root(), QPoint(toggle->width(), 0)).x());
     EXPECT_LE(button->mapTo(gui.root(), QPoint(button->width(), 0)).x(), gui.root()->width() - 20);
     EXPECT_EQ(pixel(button, button->width() / 2, 2), QColor(ScannerGUI::bg_card));
-    EXPECT_EQ(gui.root()->size(), QSize(400, 550));
+    EXPECT_EQ(gui.root()->size(), QSize(ScannerGUI::kWidth, ScannerGUI::kHeight));
 
     scanner.choices = {.game_mode = GameMode::regular,
                        .intel_center_level = 2,
@@ -798,7 +857,7 @@ TEST(GuiSettings, DialogReachesTheControllerTheStoreTheTooltipAndTheFile) {
     parts.load_settings = load_player_settings;
     parts.save_settings = [](const PlayerSettings& s) { save_player_settings(s); };
 
-    testing::internal::CaptureStdout();
+    capture_console();
     ScannerGUI gui;
     auto controller = std::make_unique<Brimlook>(&gui, std::move(parts));
     gui.set_scanner(controller.get());
@@ -866,7 +925,7 @@ TEST(GuiSettings, DialogReachesTheControllerTheStoreTheTooltipAndTheFile) {
 
     gui.set_scanner(nullptr);
     controller.reset();
-    const std::vector<std::string> lines = lines_of(testing::internal::GetCapturedStdout());
+    const std::vector<std::string> lines = lines_of(captured_console());
     EXPECT_FALSE(has_line_starting(lines, "[WARNING]"));
     EXPECT_TRUE(has_line_starting(lines, "[INFO] Game mode: PvE"));
 }

@@ -8,18 +8,11 @@
 #include <string>
 
 #include "base/json_text.h"
+#include "price_files.h"
 #include "files.h"
 #include "prices/item_needs.h"
 
 namespace {
-
-const std::string kFiles = std::string(BRIMLOOK_PRICE_FILES) + "/base";
-
-rapidjson::Document parse(const std::string& text) {
-    rapidjson::Document doc = json::document(text);
-    EXPECT_FALSE(doc.HasParseError());
-    return doc;
-}
 
 std::string describe(const ItemNeeds& n) {
     std::ostringstream out;
@@ -38,7 +31,7 @@ struct NeedsTexts {
 const std::string kReal = std::string(BRIMLOOK_TEST_DATA) + "/real/pve/";
 
 NeedsTexts needs_texts(const std::string& mode) {
-    const std::string dir = kFiles + "/" + mode + "/";
+    const std::string dir = kBaseFiles + "/" + mode + "/";
     return {read_file(dir + "tasks"), read_file(dir + "tasks_en"), read_file(dir + "hideout")};
 }
 
@@ -57,7 +50,7 @@ TEST(ItemNeeds, MatchTheReferenceCountsForEveryItem) {
         SCOPED_TRACE(std::string(c.files) + " files for " + std::string(game_mode_name(c.mode)));
         const NeedsTexts texts = needs_texts(c.files);
         const NeedsIndex needs = item_needs(texts.files(), c.mode);
-        const auto doc = parse(read_file(kFiles + "/_expected/" + c.expected + "-needs.json"));
+        const auto doc = parse_json(read_file(kBaseFiles + "/_expected/" + c.expected + "-needs.json"));
         const auto& want = doc["items"];
         ASSERT_EQ(needs.size(), want.MemberCount());
         int differing = 0;

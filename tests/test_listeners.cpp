@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "app/main.h"
+#include "eventually.h"
 #include "controller_doubles.h"
 #include "platform/platform.h"
 #include "xvfb.h"
@@ -26,20 +27,9 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
-
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStdout;
+#include "console_lines.h"
 
 namespace {
-
-template <class F>
-bool eventually(F condition, int ms = 5000) {
-    for (int i = 0; i < ms; ++i) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return condition();
-}
 
 class Listeners : public testing::Test {
 protected:
@@ -107,8 +97,7 @@ TEST_F(Listeners, PointerListenerReportsEveryMovementWithItsPosition) {
     EXPECT_TRUE(on_own_thread);
     // Stopped: nothing more arrives.
     move(10, 10);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(got.size(), path.size());
+    EXPECT_FALSE(eventually([&] { return got.size() > path.size(); }, 0.05));
 }
 
 TEST_F(Listeners, KeyListenerNamesFunctionKeysAndGivesTextOfOthers) {
@@ -143,7 +132,7 @@ TEST_F(Listeners, StopFromItsOwnCallbackNeitherHangsNorDeliversMore) {
     tap(XK_F10);
     tap(XK_a);
     ASSERT_TRUE(eventually([&] { return got.size() >= 1; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(eventually([&] { return got.size() > 1; }, 0.05));
     EXPECT_EQ(got.size(), 1u);
     listener->stop();  // and again from here: joins the thread that already left
     listener.reset();
@@ -167,7 +156,7 @@ TEST_F(Listeners, ControllerSeesMovesAndHotkeysThroughRealListeners) {
         return p.x == 321 && p.y == 654 && p.moved;
     }));
 
-    CaptureStdout();
+    capture_console();
     tap(XK_F9);
     ASSERT_TRUE(eventually([&] { return controller.is_running(); }));
     tap(XK_a);
@@ -175,7 +164,7 @@ TEST_F(Listeners, ControllerSeesMovesAndHotkeysThroughRealListeners) {
     ASSERT_TRUE(eventually([&] { return !controller.is_running(); }));
     tap(XK_F10);
     ASSERT_TRUE(eventually([&] { return ended == 0; }));
-    const std::string out = GetCapturedStdout();
+    const std::string out = captured_console();
     EXPECT_EQ(out,
               "[HOTKEY] F9 pressed - Toggle Scanner\n\nBrimlook started!\n"
               "Hover over items in Tarkov to see prices.\n\n#gui.start_scanner\n"
@@ -213,7 +202,10 @@ struct Child {
             auto make_recognizer = parts.make_recognizer;
             parts.make_recognizer = [&d, make_recognizer](PriceLookup& db) {
                 auto r = make_recognizer(db);
-                d.recognizer->during = [] { std::this_thread::sleep_for(std::chrono::milliseconds(300)); };
+                d.recognizer->during = [] {
+                    mark("recognizing");
+                    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                };
                 return r;
             };
             run_brimlook(
@@ -282,7 +274,7 @@ TEST_F(Listeners, F10EndsTheProcessWithStatusZeroWhileItScans) {
     ASSERT_TRUE(child.wait_for("Hover over items in Tarkov to see prices.\n")) << child.output;
     move(800, 450);
     // F10 lands while the 300 ms recognition for this rest is running.
-    std::this_thread::sleep_for(std::chrono::milliseconds(900));
+    ASSERT_TRUE(child.wait_for("#recognizing\n")) << child.output;
     tap(XK_F10);
     EXPECT_EQ(child.wait_exit(), 0);
     EXPECT_NE(child.output.find("[HOTKEY] F10 pressed - Exit Program\n\nExiting Brimlook...\n"

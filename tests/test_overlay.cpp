@@ -42,6 +42,13 @@ void drain() {
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
+// Waits, a second at most, until the window system's size of the window is
+// the one its layout fixed: on a busy machine its answers to earlier
+// resizes come late.
+void settle(QWidget* window) {
+    for (int i = 0; i < 100 && window->size() != window->minimumSize(); ++i) QTest::qWait(10);
+}
+
 // One line per row: label texts joined by "|", "---" for a separator.
 void describe(QLayout* layout, std::vector<std::string>& out) {
     for (int i = 0; i < layout->count(); ++i) {
@@ -703,6 +710,25 @@ TEST_F(TooltipTest, PlacedOnTheRealScreen) {
     EXPECT_EQ(tip.tooltip()->pos(), QPoint(725, 475));
 }
 
+// Each window is placed by its own size, not by the size of the item shown
+// before it (which once put a tall window after a short one past the
+// screen's bottom edge).
+TEST_F(TooltipTest, PlacedByItsOwnSizeWhateverCameBefore) {
+    const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+    const PriceInfo big{"A much longer name than the other", "Big", 100, 200, {{"Prapor", 1}, {"Skier", 2}, {"Ragman", 3}}};
+    const PriceInfo small{"Small", "", 0, 0, {}};
+    const int x = screen.width() - 10, y = screen.height() - 20;
+    for (const auto& [first, second] : {std::pair{big, small}, std::pair{small, big}}) {
+        SCOPED_TRACE(first.name + " then " + second.name);
+        show(first, x, y);
+        show(second, x, y);
+        settle(tip.tooltip());
+        const QRect placed = tip.tooltip()->geometry();
+        EXPECT_EQ(placed.topLeft(),
+                  PriceTooltip::place_for(x, y, placed.width(), placed.height(), {0, 0, screen.width(), screen.height()}));
+    }
+}
+
 TEST_F(TooltipTest, HiddenOrUnmadeWindowIgnoresMovesAndHides) {
     tip.hide();
     tip.update_position(300, 300);
@@ -808,4 +834,169 @@ TEST_F(TooltipTest, NamesInOtherScriptsAreDrawnWhole) {
         const QImage first = name_image(a), second = name_image(b);
         EXPECT_NE(first, second) << a << " / " << b;
     }
+}
+
+namespace {
+
+constexpr std::int64_t kWeekEnd = 1786017600000;  // noon (UTC) on 6 August 2026
+constexpr std::int64_t kHour = 3600LL * 1000;
+
+// A week of prices rising from 4.0 M to 4.5 M, one point an hour, the
+// lowest listing 0.2 M below.
+PriceHistory rising_week(const std::string& id, GameMode mode = GameMode::regular) {
+    PriceHistory h{id, mode, {}};
+    for (int i = 0; i <= 7 * 24; ++i) {
+        const double price = 4.0e6 + 0.5e6 * i / (7 * 24);
+        h.points.push_back({kWeekEnd - (7 * 24 - i) * kHour, price, price - 0.2e6});
+    }
+    return h;
+}
+
+PriceInfo gamma_with_id() {
+    PriceInfo gamma = real_item("5857a8bc2459772bad15db29");
+    gamma.item_id = "5857a8bc2459772bad15db29";
+    return gamma;
+}
+
+// The topmost pixel of the price line (near white) in the window's column x
+// between rows top and bottom; -1 when none.
+int line_top(const QImage& image, int x, int top, int bottom) {
+    for (int y = top; y <= bottom; ++y) {
+        const QColor c = image.pixelColor(x, y);
+        if (c.red() > 200 && c.green() > 200 && c.blue() > 200) return y;
+    }
+    return -1;
+}
+
+}  // namespace
+
+// The chart arrives after the window is up: appended below the prices, as
+// wide as the rows, the prices' picture unchanged above it, the window
+// neither moved nor widened; a rising price rises left to right over the
+// shaded lowest listing. Then the pointer's small moves place the window as
+// without the chart, also where it was flipped above the pointer.
+TEST_F(TooltipTest, ChartArrivesBelowThePricesWithoutMovingOrWideningTheWindow) {
+    const PriceInfo gamma = gamma_with_id();
+    show(gamma, 600, 400);
+    QWidget* window = tip.tooltip();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    const QRect before = window->geometry();
+    const std::vector<std::string> rows = rows_of(tip);
+    const QImage first = window->grab().toImage();
+    QDir().mkpath(BRIMLOOK_BUILD_DIR "/screenshots");
+    EXPECT_TRUE(first.save(BRIMLOOK_BUILD_DIR "/screenshots/tooltip_chart_before.png"));
+
+    tip.show_price_history(rising_week(gamma.item_id));
+    drain();
+    settle(window);
+    PriceChart* chart = tip.chart();
+    ASSERT_NE(chart, nullptr);
+    EXPECT_TRUE(chart->isVisible());
+    EXPECT_EQ(window->geometry().topLeft(), before.topLeft());
+    EXPECT_EQ(window->width(), before.width());
+    EXPECT_EQ(window->height(), before.height() + chart->height());
+    EXPECT_EQ(chart->geometry(), QRect(3, before.height() - 3, before.width() - 6, chart->height()));
+    EXPECT_EQ(chart->caption(), "7 days to 6 Aug");  // a week long past
+    EXPECT_EQ(rows_of(tip), rows);
+
+    const QImage after = window->grab().toImage();
+    EXPECT_TRUE(after.save(BRIMLOOK_BUILD_DIR "/screenshots/tooltip_chart.png"));
+    const QRect prices(0, 0, before.width(), before.height() - 3);
+    EXPECT_EQ(after.copy(prices), first.copy(prices));
+    EXPECT_EQ(after.pixelColor(0, after.height() / 2), rgb(config::HIGHLIGHT_COLOR));  // the ring goes round it
+    const QRect plot = chart->geometry().adjusted(PriceChart::kSide, chart->height() - PriceChart::kPlotHeight -
+                                                                          PriceChart::kBelow,
+                                                  -PriceChart::kSide, -PriceChart::kBelow);
+    const int left = line_top(after, plot.left() + 3, plot.top(), plot.bottom());
+    const int right = line_top(after, plot.right() - 3, plot.top(), plot.bottom());
+    ASSERT_GE(left, 0);
+    ASSERT_GE(right, 0);
+    EXPECT_LT(right, plot.top() + 4);  // the highest price at the top
+    EXPECT_GT(left, plot.top() + plot.height() / 3);
+    // Below the line the lowest listing is shaded, in the flea's colour on
+    // the background; above it the background.
+    const QColor shade = after.pixelColor(plot.center().x(), plot.bottom() - 1);
+    const QColor bg = rgb(config::BG_COLOR), flea = rgb(config::FLEA_COLOR);
+    EXPECT_GT(shade.red(), bg.red() + 30);
+    EXPECT_GT(shade.blue(), bg.blue() + 30);
+    EXPECT_LT(shade.green(), shade.red());
+    (void)flea;
+    EXPECT_EQ(after.pixelColor(plot.left() + 3, plot.top() + 1), bg);
+
+    tip.update_position(603, 404);
+    drain();
+    EXPECT_EQ(window->pos(), before.topLeft() + QPoint(3, 4));
+
+    // At the screen's bottom edge the window is above the pointer; the chart
+    // hangs below it and the window stays where it was put.
+    const int bottom = QGuiApplication::primaryScreen()->geometry().height() - 20;
+    show(gamma, 600, bottom);
+    settle(window);
+    const QPoint flipped = window->pos();
+    EXPECT_EQ(flipped.y() + window->height(), bottom - 10);
+    tip.show_price_history(rising_week(gamma.item_id));
+    tip.update_position(600, bottom);
+    drain();
+    EXPECT_TRUE(chart->isVisible());
+    EXPECT_EQ(window->pos(), flipped);
+}
+
+// A chart is drawn only for the item the window still shows, in its
+// economy, with two prices or more, while the player keeps it on; the next
+// item's window is as without a chart.
+TEST_F(TooltipTest, ChartOnlyForTheItemShownWithTwoPricesWhileSwitchedOn) {
+    const PriceInfo gamma = gamma_with_id();
+    PriceHistory one_price = rising_week(gamma.item_id);
+    one_price.points.resize(3);
+    one_price.points[1].price.reset();
+    one_price.points[2].price = 0;  // no listings: no price
+    ValueRows off;
+    off.chart = false;
+    const struct {
+        const char* what;
+        PriceHistory history;
+        ValueRows rows;
+        bool hidden_first;
+    } cases[] = {
+        {"another item", rising_week("5c0e874186f7745dc7616606"), {}, false},
+        {"the item in another economy", rising_week(gamma.item_id, GameMode::pve), {}, false},
+        {"one point with a price above 0", one_price, {}, false},
+        {"no points (no file)", PriceHistory{gamma.item_id, GameMode::regular, {}}, {}, false},
+        {"switched off", rising_week(gamma.item_id), off, false},
+        {"the window hidden before it came", rising_week(gamma.item_id), {}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        tip.set_value_rows(c.rows);
+        show(gamma);
+        settle(tip.tooltip());
+        const QSize size = tip.tooltip()->size();
+        if (c.hidden_first) tip.hide();
+        tip.show_price_history(c.history);
+        drain();
+        settle(tip.tooltip());
+        EXPECT_TRUE(!tip.chart() || tip.chart()->isHidden());
+        EXPECT_EQ(tip.tooltip()->size(), size);
+    }
+
+    tip.set_value_rows({});
+    show(gamma);
+    tip.show_price_history(rising_week(gamma.item_id));
+    drain();
+    ASSERT_TRUE(tip.chart() && tip.chart()->isVisible());
+    PriceInfo bolts{"Bolts", "Bolts", 0, 15000, {{"Mechanic", 9000}}};
+    bolts.item_id = "57347c5b245977448d35f6e1";
+    show(bolts);
+    tip.show_price_history(rising_week(gamma.item_id));  // late, for the item before
+    drain();
+    EXPECT_TRUE(tip.chart()->isHidden());
+    PriceTooltip fresh;
+    fresh.show_price_info(bolts, 500, 500);
+    drain();
+    settle(tip.tooltip());
+    settle(fresh.tooltip());
+    EXPECT_EQ(tip.tooltip()->size(), fresh.tooltip()->size());
+    EXPECT_EQ(rows_of(tip), rows_of(fresh));
+    fresh.destroy();
+    drain();
 }

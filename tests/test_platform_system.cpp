@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "files.h"
+#include "eventually.h"
 #include "platform/platform.h"
 
 namespace fs = std::filesystem;
@@ -110,7 +111,7 @@ TEST(Console, InterruptReachesTheWatchOnceThenTheOldHandlerIsBack) {
     {
         auto watch = platform::watch_console_interrupt([&] { ++calls; });
         std::raise(SIGINT);
-        for (int i = 0; i < 200 && calls == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_TRUE(eventually([&] { return calls != 0; }, 2.0));
         EXPECT_EQ(calls, 1);
     }
     EXPECT_EQ(plain_handler_calls, 0);

@@ -10,6 +10,7 @@
 #include <opencv2/core.hpp>
 
 #include "game_screens.h"
+#include "eventually.h"
 #include "process.h"
 #include "scene.h"
 #include "xdriver.h"
@@ -77,12 +78,10 @@ TEST(PracticeWindow, DrawsTheRenderersStashAndTooltipAtTheScreensScale) {
         const cv::Mat hovered = game_screens::to_mat(expected.picture(at, std::nullopt));
         const cv::Mat rested = game_screens::to_mat(expected.picture(at, tip));
         cv::Mat shot;
-        for (int tries = 0; tries < 150; ++tries) {
+        eventually([&] {
             shot = x.screenshot()(area).clone();
-            const cv::Vec3b frame = shot.at<cv::Vec3b>(tip.rect.top(), tip.rect.center().x());
-            if (frame == cv::Vec3b(90, 89, 82)) break;
-            std::this_thread::sleep_for(20ms);
-        }
+            return shot.at<cv::Vec3b>(tip.rect.top(), tip.rect.center().x()) == cv::Vec3b(90, 89, 82);
+        }, 5.0);
         EXPECT_LT(differing(shot, rested), 0.001);
         EXPECT_GT(differing(hovered, rested), 0.0005) << "the tooltip is a visible part of the screen";
     }

@@ -12,18 +12,15 @@
 #include <rapidjson/document.h>
 
 #include "base/json_text.h"
+#include "price_files.h"
 #include "console_lines.h"
 #include "files.h"
 #include "loopback_server.h"
 #include "prices/cache_file.h"
 #include "prices/local_price_db.h"
-
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStdout;
+#include "price_db_fixture.h"
 
 namespace {
-
-const std::string kBase = std::string(BRIMLOOK_PRICE_FILES) + "/base";
 
 const GameLanguage& lang(const char* code) { return *find_game_language(code); }
 
@@ -37,17 +34,6 @@ const char* const kSaury = "5673de654bdc2d180f8b456d";  // 太平洋秋刀鱼罐
 const char* const kCondensedMilk = "5734773724597737fd047c14";  // Банка сгущенного молока
 const char* const kKeyPsv1 = "5d80cb5686f77440545d1286";  // Ключ РБ-ПСВ1
 const char* const kKeyPsp1 = "5d80cb3886f77440556dbf09";  // Ключ РБ-ПСП1
-
-struct Refresh {
-    bool ok;
-    std::vector<std::string> lines;
-};
-
-Refresh update(LocalPriceDB& db) {
-    CaptureStdout();
-    const bool ok = db.update_database();
-    return {ok, lines_of(GetCapturedStdout())};
-}
 
 std::vector<std::string> warnings(const std::vector<std::string>& lines) {
     std::vector<std::string> out;
@@ -64,7 +50,7 @@ struct Served {
     ScratchDir dir;
     std::string cache = dir.file("price_database.json");
     Served() {
-        server.serve_folder(kBase);
+        server.serve_folder(kBaseFiles);
         server.set_answer("/graphql", {.status = 503, .body = "{}"});
     }
     std::unique_ptr<LocalPriceDB> store(const GameLanguage& language) {
@@ -138,7 +124,7 @@ TEST(PriceDbLanguages, RefreshAsksWhetherTheNamesChanged) {
     EXPECT_EQ(s.server.last_header("/regular/items_ru", "If-None-Match"), s.server.etag("/regular/items_ru"));
     EXPECT_EQ(info_of(*db, kGrenade).name, "Ручная граната РГД-5");
 
-    std::string names = read_file(kBase + "/regular/items_ru");
+    std::string names = read_file(kBaseFiles + "/regular/items_ru");
     const std::string old_name = "Ручная граната РГД-5\"";
     names.replace(names.find(old_name), old_name.size(), "Граната РГД-5 ручная\"");
     s.server.set_file("/regular/items_ru", names);
@@ -154,7 +140,7 @@ TEST(PriceDbLanguages, RefreshAsksWhetherTheNamesChanged) {
 
 // Without a usable names file the prices still come, under English names.
 TEST(PriceDbLanguages, MissingOrDamagedNamesFileKeepsEnglishAndThePrices) {
-    const std::string good = read_file(kBase + "/regular/items_ru");
+    const std::string good = read_file(kBaseFiles + "/regular/items_ru");
     const struct {
         const char* fault;
         std::function<void(LoopbackServer&)> apply;
@@ -206,16 +192,16 @@ TEST(PriceDbLanguages, LanguageChangesAtRunTime) {
     EXPECT_EQ(s.server.requests("/regular/items_ru"), 0);
     EXPECT_EQ(info_of(*db, kGrenade).name, "RGD-5 hand grenade");
 
-    CaptureStdout();
+    capture_console();
     db->set_language(lang("ru"));
-    GetCapturedStdout();
+    captured_console();
     EXPECT_EQ(&db->language(), &lang("ru"));
     EXPECT_EQ(s.server.requests("/regular/items_ru"), 1);
     EXPECT_EQ(info_of(*db, kGrenade).name, "Ручная граната РГД-5");
 
-    CaptureStdout();
+    capture_console();
     db->set_language(lang("ge"));  // the game's code for German
-    GetCapturedStdout();
+    captured_console();
     EXPECT_EQ(s.server.requests("/regular/items_de"), 1);
     EXPECT_EQ(info_of(*db, kGrenade).name, "RGD-5 Handgranate");
     EXPECT_EQ(id_of(db->search_item("Ручная граната РГД-5")), "") << "Russian names went with Russian";

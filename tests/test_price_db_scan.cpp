@@ -12,6 +12,7 @@
 
 #include "base/json_text.h"
 #include "price_db_fixture.h"
+#include "prices/history_file.h"
 
 namespace {
 
@@ -376,4 +377,66 @@ TEST(PriceDbScan, FetchAndLookupInThePlayersLanguage) {
     ASSERT_EQ(german.status, 0) << german.err;
     EXPECT_NE(german.out.find(R"("price":{"name":"RGD-5 hand grenade",)"), std::string::npos) << german.out;
     EXPECT_NE(german.err.find("no German names"), std::string::npos) << german.err;
+}
+
+// history: the item named is found in the mode's cache file, and its price
+// history file under --files gives the points of the 7 days before now, the
+// numbers as the file has them, in its order.
+TEST(PriceDbScan, HistoryGivesTheLastWeekOfTheItemsFileAsReceived) {
+    LoopbackServer server;
+    server.serve_folder(std::filesystem::path(BRIMLOOK_PRICE_FILES) / "base");
+    ScratchDir dir;
+    ASSERT_EQ(scan(dir, {"fetch", "--files", server.base_url()}).status, 0);
+    const std::string salewa = "544fb45d4bdc2dee738b4568";
+    const std::int64_t hour = 3600LL * 1000, now = wall_clock_ms();
+    const auto at = [&](std::int64_t ms) { return std::to_string(ms); };
+    const std::string file =
+        R"({"data":[{"priceMin":19000,"price":21000,"offerCountMin":2,"offerCount":9,"timestamp":)" +
+        at(now - 40 * 24 * hour) + R"(},{"priceMin":20500,"price":22000,"offerCount":8,"timestamp":)" +
+        at(now - 7 * 24 * hour - hour) + R"(},{"priceMin":20400,"price":22100.5,"offerCount":8,"timestamp":)" +
+        at(now - 7 * 24 * hour + hour) + R"(},{"priceMin":null,"price":23050,"offerCount":0,"timestamp":)" +
+        at(now - 48 * hour) + R"(},{"priceMin":21990,"price":23511,"offerCount":11,"timestamp":)" + at(now - hour) +
+        R"(}],"translations":[]})";
+    server.set_file("/regular/prices/" + salewa, file);
+    server.set_file("/pve/prices/" + salewa, R"({"data":[{"priceMin":1,"price":2,"timestamp":)" + at(now - hour) + "}]}");
+
+    const ScanResult run = scan(dir, {"history", "salewa first aid kit", "--files", server.base_url()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, R"({"item":{"id":")" + salewa + R"(","name":"Salewa first aid kit","shortName":"Salewa"},)"
+                       R"("points":[[)" + at(now - 7 * 24 * hour + hour) + R"(,22100.5,20400],[)" +
+                           at(now - 48 * hour) + R"(,23050,null],[)" + at(now - hour) + R"(,23511,21990]]})"
+                       "\n");
+    EXPECT_EQ(run.err, "");
+
+    // The mode picks the file (and, without --db, the cache file).
+    const ScanResult pve = scan(dir, {"history", "Salewa", "--mode", "pve", "--db", dir.file("price_database.json"),
+                                      "--files", server.base_url()});
+    ASSERT_EQ(pve.status, 0) << pve.err;
+    EXPECT_NE(pve.out.find(R"("points":[[)" + at(now - hour) + ",2,1]]}"), std::string::npos) << pve.out;
+
+    // No file is a failure; so is an item the cache does not know.
+    const ScanResult none = scan(dir, {"history", "Bolts", "--files", server.base_url()});
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.out, "");
+    EXPECT_NE(none.err.find("404"), std::string::npos) << none.err;
+    EXPECT_EQ(server.requests("/regular/prices/57347c5b245977448d35f6e1"), 1);
+    const ScanResult unknown = scan(dir, {"history", "no such thing at all", "--files", server.base_url()});
+    EXPECT_EQ(unknown.status, 1);
+    EXPECT_NE(unknown.err.find("no item named 'no such thing at all'"), std::string::npos) << unknown.err;
+
+    const std::vector<std::string> bad[] = {
+        {"history"},
+        {"history", "a", "b"},
+        {"history", "Salewa", "--api", server.url("/graphql")},  // the API has no history
+        {"history", "Salewa", "--mode", "pvx"},
+        {"history", "Salewa", "--files"},
+        {"history", "Salewa", "--mode", "pve"},  // no PvE cache file
+        {"history", "Salewa", "--db", dir.file("absent.json")},
+    };
+    for (const auto& args : bad) {
+        const ScanResult r = scan(dir, args);
+        EXPECT_EQ(r.status, 2) << args.back();
+        EXPECT_EQ(r.out, "") << args.back();
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
+    }
 }

@@ -6,9 +6,7 @@
 #include "base/json_text.h"
 #include "base/text_normalize.h"
 #include "price_db_fixture.h"
-
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStdout;
+#include "console_lines.h"
 
 namespace {
 
@@ -40,9 +38,9 @@ protected:
     static void SetUpTestSuite() {
         server_ = new LoopbackServer;
         dir_ = new ScratchDir;
-        CaptureStdout();
+        capture_console();
         db_ = downloaded_store(*server_, dir_->file("db.json"), kSearchAnswer).release();
-        GetCapturedStdout();
+        captured_console();
     }
     static void TearDownTestSuite() {
         delete db_;
@@ -174,10 +172,10 @@ protected:
     static void SetUpTestSuite() {
         server_ = new LoopbackServer;
         dir_ = new ScratchDir;
-        CaptureStdout();
+        capture_console();
         db_ = downloaded_store(*server_, dir_->file("db.json"), read_text(BRIMLOOK_TEST_DATA "/api-answer.json"))
                   .release();
-        GetCapturedStdout();
+        captured_console();
     }
     static void TearDownTestSuite() {
         delete db_;

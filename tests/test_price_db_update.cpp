@@ -13,20 +13,6 @@
 #include "console_lines.h"
 #include "price_db_fixture.h"
 
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStdout;
-
-namespace {
-
-std::string tiny_cache(double last_update) {
-    char number[64];
-    std::snprintf(number, sizeof number, "%.6f", last_update);
-    return std::string(R"({"items_by_name":{"salt":{"id":"s1","name":"Salt","shortName":"Salt"}},)") +
-           R"("items_by_id":{"s1":{"id":"s1","name":"Salt","shortName":"Salt"}},"last_update":)" + number + "}";
-}
-
-}  // namespace
-
 // Every answer rule, each from a store that already holds a good list and cache.
 TEST(PriceDbUpdate, AnswerRules) {
     struct Case {
@@ -63,16 +49,16 @@ TEST(PriceDbUpdate, AnswerRules) {
         server.set_answer("/graphql",
                           {.body = R"({"data":{"items":[{"id":"old","name":"Old item","shortName":"Old"}]}})"});
         auto db = LocalPriceDB::unloaded(server.url("/graphql"), db_file, 0.5);
-        CaptureStdout();
+        capture_console();
         ASSERT_TRUE(db->update_database());
-        GetCapturedStdout();
+        captured_console();
         const std::string old_file = read_text(db_file);
         const double old_update = db->last_update();
 
         server.set_answer("/graphql", c.answer);
-        CaptureStdout();
+        capture_console();
         const bool ok = db->update_database();
-        const auto lines = lines_of(GetCapturedStdout());
+        const auto lines = lines_of(captured_console());
         EXPECT_EQ(ok, c.success);
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines.front(), "[INFO] Loading items from Tarkov API...");
@@ -97,9 +83,9 @@ TEST(PriceDbUpdate, AnswerRules) {
 TEST(PriceDbUpdate, SendsOneAnonymousQueryAskingForCompression) {
     LoopbackServer server;
     ScratchDir dir;
-    CaptureStdout();
+    capture_console();
     downloaded_store(server, dir.file("db.json"));
-    GetCapturedStdout();
+    captured_console();
     EXPECT_EQ(server.last_header("Content-Type"), "application/json");
     EXPECT_NE(server.last_header("Accept-Encoding").find("gzip"), std::string::npos);
     EXPECT_EQ(server.last_body(), R"({"query":"{ items { id name shortName basePrice avg24hPrice lastLowPrice updated )"
@@ -110,9 +96,9 @@ TEST(PriceDbUpdate, SendsOneAnonymousQueryAskingForCompression) {
 TEST(PriceDbUpdate, RebuildKeepsFirstPlaceAndLastItem) {
     LoopbackServer server;
     ScratchDir dir;
-    CaptureStdout();
+    capture_console();
     auto db = downloaded_store(server, dir.file("db.json"));
-    GetCapturedStdout();
+    captured_console();
     // "scav vest" once; "twin item" at the place of the first twin, holding the second.
     EXPECT_EQ(db->name_keys(),
               (std::vector<std::string>{"field med kit", "fmk", "backpack", "bp", "pack of sugar", "sugar", "scav vest",
@@ -129,9 +115,9 @@ TEST(PriceDbUpdate, FailedSaveStillCountsTheDownload) {
     ScratchDir dir;
     server.set_answer("/graphql", {.body = kSmallAnswer});
     auto db = LocalPriceDB::unloaded(server.url("/graphql"), dir.file("missing-folder/db.json"), 5.0);
-    CaptureStdout();
+    capture_console();
     EXPECT_TRUE(db->update_database());
-    const auto lines = lines_of(GetCapturedStdout());
+    const auto lines = lines_of(captured_console());
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[1].rfind("[ERROR] Error saving database: ", 0), 0u) << lines[1];
     EXPECT_EQ(lines[2], "[SUCCESS] 8 items loaded and saved!");
@@ -186,9 +172,9 @@ TEST(PriceDbUpdate, ConstructionLoadsOrDownloads) {
         const std::string db_file = dir.file("price_database.json");
         if (c.cache) write_text(db_file, *c.cache);
         const int before = server.requests();
-        CaptureStdout();
+        capture_console();
         LocalPriceDB db(server.url("/graphql"), 600, 5.0, db_file);
-        const auto lines = lines_of(GetCapturedStdout());
+        const auto lines = lines_of(captured_console());
         EXPECT_EQ(server.requests() - before, c.downloads);
         EXPECT_EQ(lines, c.lines);
         EXPECT_EQ(db.item_count(), c.items);
@@ -235,9 +221,9 @@ TEST(PriceDbUpdate, DamagedCacheIsReplacedByADownload) {
         ScratchDir dir;
         const std::string db_file = dir.file("price_database.json");
         write_text(db_file, text);
-        CaptureStdout();
+        capture_console();
         LocalPriceDB db(server.url("/graphql"), 600, 5.0, db_file);
-        const auto lines = lines_of(GetCapturedStdout());
+        const auto lines = lines_of(captured_console());
         ASSERT_EQ(lines.size(), 5u);
         EXPECT_EQ(lines[0], "[INFO] Loading local price database...");
         EXPECT_EQ(lines[1].rfind("[WARNING] Error loading database: ", 0), 0u) << lines[1];
@@ -255,9 +241,9 @@ TEST(PriceDbUpdate, ReadOnlyLoadNeverDownloadsOrWrites) {
     const std::string db_file = dir.file("db.json");
     const std::string old = tiny_cache(now_seconds() - 3600);  // long due
     write_text(db_file, old);
-    CaptureStdout();
+    capture_console();
     auto db = LocalPriceDB::load_read_only(db_file);
-    EXPECT_EQ(GetCapturedStdout(), "");
+    EXPECT_EQ(captured_console(), "");
     EXPECT_EQ(db->item_count(), 1u);
     EXPECT_FALSE(db->running());
     EXPECT_EQ(read_text(db_file), old);
@@ -283,7 +269,7 @@ TEST(PriceDbUpdate, SearchesWhileRebuilding) {
     std::string answer_b = answer_a;
     answer_b.replace(answer_b.find("\"avg24hPrice\":1200"), 18, "\"avg24hPrice\":2400");
     server.set_answer("/graphql", {.body = answer_a});
-    CaptureStdout();
+    capture_console();
     LocalPriceDB db(server.url("/graphql"), 0, 5.0, dir.file("db.json"));  // always due: rebuilds back to back
     const ItemRecord kept = db.search_item("Field med kit");
     db.start_auto_update();
@@ -306,7 +292,7 @@ TEST(PriceDbUpdate, SearchesWhileRebuilding) {
         ++searches;
     }
     db.stop_auto_update();
-    GetCapturedStdout();
+    captured_console();
     EXPECT_EQ(problem, "") << "after " << searches << " searches";
     // A record taken before the rebuilds is still whole.
     EXPECT_EQ(db.get_price_info(kept).name, "Field med kit");

@@ -7,16 +7,15 @@
 #include <string>
 
 #include "base/json_text.h"
+#include "price_files.h"
 #include "files.h"
 #include "prices/item_record.h"
 #include "prices/price_sources.h"
 
 namespace {
 
-const std::string kFiles = std::string(BRIMLOOK_PRICE_FILES) + "/base";
-
 PriceFileBodies bodies_of(const std::string& mode) {
-    const std::string dir = kFiles + "/" + mode + "/";
+    const std::string dir = kBaseFiles + "/" + mode + "/";
     return {json::Text(read_file(dir + "items")), json::Text(read_file(dir + "items_en")),
             json::Text(read_file(dir + "traders")), json::Text(read_file(dir + "traders_en"))};
 }
@@ -57,7 +56,7 @@ TEST(PriceFiles, RecordsMatchTheReferenceMergeInBothModes) {
         PriceFileBodies bodies = bodies_of(mode);
         const FetchResult result = list_from_price_files(bodies);
         ASSERT_EQ(result.kind, FetchResult::Kind::list);
-        const rapidjson::Document expected = json::document(read_file(kFiles + "/_expected/" + mode + "-records.json"));
+        const rapidjson::Document expected = json::document(read_file(kBaseFiles + "/_expected/" + mode + "-records.json"));
         const auto& want = expected["data"]["items"];
         ASSERT_EQ(result.count, want.Size());
         ASSERT_EQ(result.snapshot->items.size(), want.Size());

@@ -13,6 +13,7 @@
 #include <rapidjson/writer.h>
 
 #include "base/json_text.h"
+#include "price_files.h"
 #include "console_lines.h"
 #include "files.h"
 #include "loopback_server.h"
@@ -20,27 +21,11 @@
 #include "prices/item_record.h"
 #include "prices/local_price_db.h"
 
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStdout;
-
 namespace {
 
-const std::string kBase = std::string(BRIMLOOK_PRICE_FILES) + "/base";
-const std::string kVariant = std::string(BRIMLOOK_PRICE_FILES) + "/variant";
 const char* const kUnavailable = R"({"errors":["GraphQL server unavailable. Try again later."]})";
 
 const char* const kFiles[] = {"/items", "/items_en", "/traders", "/traders_en"};
-
-struct Refresh {
-    bool ok;
-    std::vector<std::string> lines;
-};
-
-Refresh update(LocalPriceDB& db) {
-    CaptureStdout();
-    const bool ok = db.update_database();
-    return {ok, lines_of(GetCapturedStdout())};
-}
 
 // The GraphQL API as it has answered since July 2026.
 void graphql_down(LoopbackServer& server) { server.set_answer("/graphql", {.status = 503, .body = kUnavailable}); }
@@ -80,7 +65,7 @@ struct HeldList {
     std::string cache = dir.file("price_database.json");
     std::unique_ptr<LocalPriceDB> db;
     HeldList() {
-        server.serve_folder(kBase);
+        server.serve_folder(kBaseFiles);
         graphql_down(server);
         db = files_store(server, cache);
         if (!update(*db).ok) throw std::runtime_error("the first download failed");
@@ -91,7 +76,7 @@ struct HeldList {
 
 TEST(PriceSources, FilesGiveTheMergedListWhileTheGraphqlApiIsDown) {
     LoopbackServer server;
-    server.serve_folder(kBase);
+    server.serve_folder(kBaseFiles);
     graphql_down(server);
     ScratchDir dir;
     auto db = files_store(server, dir.file("price_database.json"));
@@ -108,18 +93,18 @@ TEST(PriceSources, FilesGiveTheMergedListWhileTheGraphqlApiIsDown) {
     }
     // What was saved is what a later start loads.
     expect_records(*LocalPriceDB::load_read_only(dir.file("price_database.json")),
-                   kBase + "/_expected/regular-records.json");
+                   kBaseFiles + "/_expected/regular-records.json");
 }
 
 TEST(PriceSources, GzippedFilesAreTakenToo) {
     LoopbackServer server;
-    server.serve_folder(kBase);
+    server.serve_folder(kBaseFiles);
     server.set_gzip(true);
     graphql_down(server);
     ScratchDir dir;
     auto db = files_store(server, dir.file("price_database.json"));
     ASSERT_TRUE(update(*db).ok);
-    expect_records(*db, kBase + "/_expected/regular-records.json");
+    expect_records(*db, kBaseFiles + "/_expected/regular-records.json");
 }
 
 // A second refresh asks "changed since?"; all unchanged costs no download,
@@ -149,49 +134,49 @@ TEST(PriceSources, RefreshesAskWhetherTheFilesChanged) {
     EXPECT_EQ(after.substr(0, after.rfind("\"last_update\"")), first_cache.substr(0, first_cache.rfind("\"last_update\"")));
 
     // The variant changes prices only: the items file is new, the rest not.
-    server.serve_folder(kVariant);
+    server.serve_folder(kVariantFiles);
     const int names_before = server.requests("/regular/items_en");
     ASSERT_TRUE(update(*db).ok);
-    expect_records(*db, kVariant + "/_expected/regular-records.json");
+    expect_records(*db, kVariantFiles + "/_expected/regular-records.json");
     EXPECT_EQ(server.requests("/regular/items_en"), names_before + (server.etag("/regular/items_en").empty() ? 1 : 2));
-    expect_records(*LocalPriceDB::load_read_only(cache), kVariant + "/_expected/regular-records.json");
+    expect_records(*LocalPriceDB::load_read_only(cache), kVariantFiles + "/_expected/regular-records.json");
 }
 
 TEST(PriceSources, PveHasItsOwnPricesAndCache) {
     LoopbackServer server;
-    server.serve_folder(kBase);
+    server.serve_folder(kBaseFiles);
     graphql_down(server);
     ScratchDir dir;
-    CaptureStdout();
+    capture_console();
     LocalPriceDB db(PriceSources{server.base_url(), server.url("/graphql"), GameMode::pve}, 600, 10.0,
                     dir.file("price_database.json"));
-    GetCapturedStdout();
+    captured_console();
     EXPECT_EQ(server.requests("/pve/items"), 1);
     EXPECT_EQ(server.requests("/regular/items"), 0);
     EXPECT_FALSE(std::filesystem::exists(dir / "price_database.json"));
     expect_records(*LocalPriceDB::load_read_only(dir.file("price_database_pve.json")),
-                   kBase + "/_expected/pve-records.json");
+                   kBaseFiles + "/_expected/pve-records.json");
     EXPECT_EQ(db.get_price_info(db.item_by_id(db.id_keys().front())).mode, GameMode::pve);
 
     // A switch shows PvP's list; it had none, so it is downloaded.
-    CaptureStdout();
+    capture_console();
     db.set_game_mode(GameMode::regular);
-    GetCapturedStdout();
+    captured_console();
     EXPECT_EQ(db.game_mode(), GameMode::regular);
-    expect_records(db, kBase + "/_expected/regular-records.json");
+    expect_records(db, kBaseFiles + "/_expected/regular-records.json");
     EXPECT_EQ(db.get_price_info(db.item_by_id(db.id_keys().front())).mode, GameMode::regular);
     // Back to PvE: its fresh cache is shown at once, with no download.
-    CaptureStdout();
+    capture_console();
     db.set_game_mode(GameMode::pve);
-    const auto lines = lines_of(GetCapturedStdout());
+    const auto lines = lines_of(captured_console());
     EXPECT_FALSE(has_line_starting(lines, "[INFO] Loading items from Tarkov API..."));
     EXPECT_EQ(server.requests("/pve/items"), 1);
-    expect_records(db, kBase + "/_expected/pve-records.json");
+    expect_records(db, kBaseFiles + "/_expected/pve-records.json");
 }
 
 TEST(PriceSources, GraphqlIsTriedWhenTheFilesFail) {
     LoopbackServer server;
-    server.serve_folder(kBase);
+    server.serve_folder(kBaseFiles);
     server.set_answer("/regular/items", {.status = 404, .body = "not found"});
     server.set_answer("/graphql", {.body = kSmallAnswer});
     ScratchDir dir;
@@ -257,7 +242,7 @@ TEST(PriceSources, BadAnswersLeaveTheOldListAlone) {
         // Without validators, so the spoiled file is asked for whole.
         server.set_validators(false);
         if (c.answer.status != 200 || c.answer.endless) server.set_answer(c.path, c.answer);
-        if (c.spoil) server.set_file(c.path, c.spoil(read_file(kBase + c.path)));
+        if (c.spoil) server.set_file(c.path, c.spoil(read_file(kBaseFiles + c.path)));
         if (c.fault.bad_gzip || c.fault.cut) server.set_fault(c.path, c.fault);
         const Refresh run = update(*db);
         EXPECT_FALSE(run.ok);
@@ -273,7 +258,7 @@ TEST(PriceSources, BadAnswersLeaveTheOldListAlone) {
 
 TEST(PriceSources, NotModifiedWithoutACopyToKeepIsAFailure) {
     LoopbackServer server;
-    server.serve_folder(kBase);
+    server.serve_folder(kBaseFiles);
     server.set_always_not_modified(true);
     graphql_down(server);
     ScratchDir dir;
@@ -291,7 +276,7 @@ TEST(PriceSources, NotModifiedWithoutACopyToKeepIsAFailure) {
 // whether they changed, as the price files are.
 TEST(PriceSources, NeedsComeWithThePriceFiles) {
     LoopbackServer server;
-    server.serve_folder(kBase);
+    server.serve_folder(kBaseFiles);
     graphql_down(server);
     for (const GameMode mode : {GameMode::regular, GameMode::pve}) {
         const std::string name(game_mode_name(mode));
@@ -300,7 +285,7 @@ TEST(PriceSources, NeedsComeWithThePriceFiles) {
         const std::string cache = dir.file("price_database.json");
         auto db = files_store(server, cache, mode);
         ASSERT_TRUE(update(*db).ok);
-        const rapidjson::Document expected = json::document(read_file(kBase + "/_expected/" + name + "-needs.json"));
+        const rapidjson::Document expected = json::document(read_file(kBaseFiles + "/_expected/" + name + "-needs.json"));
         const auto reloaded = LocalPriceDB::load_read_only(cache);
         int differing = 0;
         for (const auto& m : expected["items"].GetObject()) {
@@ -331,9 +316,9 @@ TEST(PriceSources, DamagedNeedsFilesLeaveThePricesShown) {
     for (const char* path : {"/regular/tasks", "/regular/hideout"}) {
         SCOPED_TRACE(path);
         LoopbackServer server;
-        server.serve_folder(kBase);
+        server.serve_folder(kBaseFiles);
         graphql_down(server);
-        server.set_file(path, read_file(kBase + path).substr(0, 1000));
+        server.set_file(path, read_file(kBaseFiles + path).substr(0, 1000));
         ScratchDir dir;
         auto db = files_store(server, dir.file("price_database.json"));
         const Refresh run = update(*db);
@@ -346,7 +331,7 @@ TEST(PriceSources, DamagedNeedsFilesLeaveThePricesShown) {
         EXPECT_EQ(info.flea_price, 24523.0);
         EXPECT_FALSE(info.needs);
         // Mended: the next refresh asks for it whole and has the needs again.
-        server.set_file(path, read_file(kBase + path));
+        server.set_file(path, read_file(kBaseFiles + path));
         ASSERT_TRUE(update(*db).ok);
         EXPECT_EQ(server.last_header(path, "If-None-Match"), "");
         EXPECT_TRUE(db->get_price_info(db->search_item("Salewa first aid kit")).needs);
@@ -358,7 +343,7 @@ namespace {
 // The base items file with two of its items spoiled: one price written as a
 // string, one item without its id.
 std::string items_with_two_broken(std::string* price_item, std::string* id_item) {
-    rapidjson::Document doc = json::document(read_file(kBase + "/regular/items"));
+    rapidjson::Document doc = json::document(read_file(kBaseFiles + "/regular/items"));
     auto& items = doc["data"]["items"];
     auto it = items.MemberBegin();
     *price_item = it->name.GetString();
@@ -377,7 +362,7 @@ std::string items_with_two_broken(std::string* price_item, std::string* id_item)
 // One bad item costs that item and a line, never the list.
 TEST(PriceSources, BrokenItemsAreSkippedNotTheList) {
     LoopbackServer server;
-    server.serve_folder(kBase);
+    server.serve_folder(kBaseFiles);
     graphql_down(server);
     std::string price_item, id_item;
     server.set_file("/regular/items", items_with_two_broken(&price_item, &id_item));
@@ -400,7 +385,7 @@ TEST(PriceSources, BrokenItemsAreSkippedNotTheList) {
 // the traders under their short names, with a line for each file.
 TEST(PriceSources, NamesFilesThatFailAreDoneWithout) {
     LoopbackServer server;
-    server.serve_folder(kBase);
+    server.serve_folder(kBaseFiles);
     graphql_down(server);
     server.set_file("/pve/traders", read_file(std::string(BRIMLOOK_TEST_DATA) + "/real/pve/traders"));
     server.remove_file("/pve/traders_en");
@@ -425,7 +410,7 @@ namespace {
 // The base files' regular set served as the seasonal economy's too.
 void serve_seasonal(LoopbackServer& server) {
     for (const char* f : {"/items", "/items_en", "/traders", "/traders_en", "/tasks", "/tasks_en", "/hideout"})
-        server.set_file(std::string("/pvp-season") + f, read_file(kBase + "/regular" + f));
+        server.set_file(std::string("/pvp-season") + f, read_file(kBaseFiles + "/regular" + f));
 }
 
 }  // namespace
@@ -435,20 +420,20 @@ void serve_seasonal(LoopbackServer& server) {
 // published, a switch keeps the mode and list it had.
 TEST(PriceSources, SeasonalPricesHaveTheirOwnFilesAndCache) {
     LoopbackServer server;
-    server.serve_folder(kBase);
+    server.serve_folder(kBaseFiles);
     graphql_down(server);
     ScratchDir dir;
     const std::string regular_file = dir.file("price_database.json");
-    CaptureStdout();
+    capture_console();
     LocalPriceDB db(PriceSources{server.base_url(), server.url("/graphql"), GameMode::regular}, 600, 10.0, regular_file);
-    GetCapturedStdout();
+    captured_console();
     const std::string regular_cache = read_file(regular_file);
     const int graphql_before = server.requests("/graphql");
 
     // Not published: 404, and nothing changes.
-    CaptureStdout();
+    capture_console();
     EXPECT_EQ(db.set_game_mode(GameMode::pvp_season), GameMode::regular);
-    const auto refused = lines_of(GetCapturedStdout());
+    const auto refused = lines_of(captured_console());
     ASSERT_FALSE(refused.empty());
     EXPECT_EQ(refused.back(), "[WARNING] No seasonal PvP prices are published - keeping PvP");
     EXPECT_EQ(db.game_mode(), GameMode::regular);
@@ -460,9 +445,9 @@ TEST(PriceSources, SeasonalPricesHaveTheirOwnFilesAndCache) {
 
     // Published: its own list in its own cache.
     serve_seasonal(server);
-    CaptureStdout();
+    capture_console();
     EXPECT_EQ(db.set_game_mode(GameMode::pvp_season), GameMode::pvp_season);
-    GetCapturedStdout();
+    captured_console();
     EXPECT_EQ(db.item_count(), 4099u);
     EXPECT_EQ(server.requests("/pvp-season/items"), 2);
     EXPECT_TRUE(std::filesystem::exists(dir / "price_database_pvp_season.json"));
@@ -475,7 +460,7 @@ TEST(PriceSources, SeasonalPricesHaveTheirOwnFilesAndCache) {
 // refresh of a list already shown tells only the new list's time.
 TEST(PriceSources, AFirstDownloadTellsItsProgress) {
     LoopbackServer server;
-    server.serve_folder(kBase);
+    server.serve_folder(kBaseFiles);
     graphql_down(server);
     ScratchDir dir;
     std::mutex m;
@@ -487,7 +472,7 @@ TEST(PriceSources, AFirstDownloadTellsItsProgress) {
     };
     auto db = LocalPriceDB::unloaded(std::move(sources), dir.file("price_database.json"), 60.0);
     ASSERT_TRUE(update(*db).ok);
-    const std::size_t items_bytes = read_file(kBase + "/regular/items").size();
+    const std::size_t items_bytes = read_file(kBaseFiles + "/regular/items").size();
     std::unique_lock<std::mutex> g(m);
     ASSERT_GE(told.size(), 2u);
     bool grew = false;
@@ -502,7 +487,7 @@ TEST(PriceSources, AFirstDownloadTellsItsProgress) {
 
     told.clear();
     g.unlock();
-    server.serve_folder(kVariant);
+    server.serve_folder(kVariantFiles);
     ASSERT_TRUE(update(*db).ok);
     g.lock();
     ASSERT_EQ(told.size(), 1u);
@@ -514,7 +499,7 @@ TEST(PriceSources, AFirstDownloadTellsItsProgress) {
 // a link that delivers is never cut short.
 TEST(PriceSources, AStalledLinkFailsOnTheLowSpeedRule) {
     LoopbackServer server;
-    server.serve_folder(kBase);
+    server.serve_folder(kBaseFiles);
     graphql_down(server);
     ScratchDir dir;
     PriceSources sources{server.base_url(), server.url("/graphql"), GameMode::regular};

@@ -160,10 +160,10 @@ TEST_F(ReaderOnGameScreens, TheFramedBoxIsWhereTheGameDrewIt) {
         const auto shown = game_screens::make(c.screen);
         ASSERT_TRUE(shown.tooltip);
         screen_->set_image(shown.image);
-        testing::internal::CaptureStdout();
+        capture_console();
         recognizer_->detect_screen_resolution();
         const auto read = recognizer_->recognize_item_at_position(shown.pointer.x(), shown.pointer.y());
-        const auto lines = lines_of(testing::internal::GetCapturedStdout());
+        const auto lines = lines_of(captured_console());
         ASSERT_TRUE(read) << testing::PrintToString(lines);
         const int line = c.screen.screen == k2160 ? 2 : 1;
         const QRect inside = shown.tooltip->rect.adjusted(line, line, -line, -line);
@@ -224,10 +224,10 @@ TEST_F(ReaderOnGameScreens, UnderEveryLookAndLanguageNeverAnotherItemsPrice) {
         const auto shown = game_screens::make(row.screen);
         ASSERT_TRUE(shown.tooltip);
         screen_->set_image(shown.image);
-        testing::internal::CaptureStdout();
+        capture_console();
         recognizer_->detect_screen_resolution();
         const auto read = recognizer_->recognize_item_at_position(shown.pointer.x(), shown.pointer.y());
-        const std::string log = testing::internal::GetCapturedStdout();
+        const std::string log = captured_console();
         Outcome got = Outcome::Nothing;
         if (read) {
             const ItemRecord found = store_->search_item(*read);

@@ -9,6 +9,7 @@
 
 #include "platform/image/image_screen.h"
 #include "reading/image_recognition_v5_ocr.h"
+#include "console_lines.h"
 
 namespace {
 
@@ -106,9 +107,9 @@ TEST_F(BoxFinderTest, TheLimitsFollowTheGameScale) {
     for (const auto& c : cases) {
         recognizer_->set_game_scale(c.scale);
         const cv::Mat image = centred(1400, 400, c.w, c.h, c.dx, c.dy);
-        testing::internal::CaptureStdout();
+        capture_console();
         const auto crop = find(image);
-        testing::internal::GetCapturedStdout();
+        captured_console();
         EXPECT_EQ(crop.has_value(), c.found) << c.why;
         // The margin: 5 px times the scale, cut to whole pixels (10 at 2x, 6 at 4/3).
         const int margin = static_cast<int>(5 * c.scale);
@@ -123,9 +124,9 @@ TEST_F(BoxFinderTest, CropsTheBoxWithItsMarginAndSaysWhere) {
     cv::Mat image = capture(600, 80);
     box(image, 240, 30, 120, 24);
     image.at<cv::Vec3b>(40, 250) = {255, 255, 255};  // a mark to check the crop's place
-    testing::internal::CaptureStdout();
+    capture_console();
     const auto crop = find(image);
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = captured_console();
     ASSERT_TRUE(crop);
     EXPECT_EQ(out, "[DEBUG] Black tooltip box found: 130x34px at (235,25)\n");
     EXPECT_EQ(cv::norm(*crop, image(cv::Rect(235, 25, 130, 34)), cv::NORM_INF), 0.0);
@@ -204,9 +205,9 @@ TEST_F(BoxFinderTest, DarkMeansGreyAtMost40InBlueGreenRedOrder) {
 TEST_F(BoxFinderTest, FindsNothingWithoutAFittingDarkArea) {
     EXPECT_FALSE(find(capture(600, 80)));
     EXPECT_FALSE(find(cv::Mat(80, 600, CV_8UC3, kDark)));  // all dark: 80 high
-    testing::internal::CaptureStdout();
+    capture_console();
     EXPECT_FALSE(find(cv::Mat()));
-    EXPECT_EQ(testing::internal::GetCapturedStdout().rfind("[ERROR] Finding tooltip box: ", 0), 0u);
+    EXPECT_EQ(captured_console().rfind("[ERROR] Finding tooltip box: ", 0), 0u);
 }
 
 }  // namespace

@@ -14,11 +14,6 @@
 #include "reading/image_recognition_v5_ocr.h"
 #include "system_ocr_double.h"
 
-using testing::internal::CaptureStderr;
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStderr;
-using testing::internal::GetCapturedStdout;
-
 namespace {
 
 // A reader that answers with fixed text or fails.
@@ -43,10 +38,10 @@ protected:
     platform::ImageScreen screen{cv::Mat(1080, 1920, CV_8UC3, cv::Scalar(90, 90, 90))};
 
     Made make(OcrEngines engines) {
-        CaptureStdout();
+        capture_console();
         Made m;
         m.recognizer = std::make_unique<ItemRecognizerV5>(screen, nullptr, std::move(engines));
-        m.lines = lines_of(GetCapturedStdout());
+        m.lines = lines_of(captured_console());
         return m;
     }
 };
@@ -194,11 +189,10 @@ TEST_F(EngineTest, EngineFailuresAreReportedAndReadAsNothing) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         Made m = make(c.engines);
-        CaptureStdout();
-        CaptureStderr();
+        capture_console();
         EXPECT_FALSE(m.recognizer->extract_tooltip_text_ocr(cv::Mat(30, 120, CV_8UC3, cv::Scalar(20, 20, 20))));
-        const auto lines = lines_of(GetCapturedStdout());
-        const std::string trace = GetCapturedStderr();
+        const auto lines = lines_of(captured_console());
+        const std::string trace = captured_errors();
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_EQ(lines[0], c.line);
         EXPECT_EQ(trace.empty(), !c.trace) << trace;

@@ -70,9 +70,9 @@ TEST_F(GeometryTest, GameScaleFollowsTheScreenSize) {
     };
     for (const auto& c : cases) {
         screen_->inner.set_image(cv::Mat(c.h, c.w, CV_8UC3, cv::Scalar(0, 0, 0)));
-        testing::internal::CaptureStdout();
+        capture_console();
         recognizer_->detect_screen_resolution();
-        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string out = captured_console();
         const std::string size = std::to_string(c.w) + "x" + std::to_string(c.h);
         EXPECT_EQ(out, "[INFO] Screen Resolution: " + size + "\n[INFO] Game Scale: " + c.shown + "\n");
         EXPECT_DOUBLE_EQ(recognizer_->get_game_scale(), c.scale) << size;
@@ -82,9 +82,9 @@ TEST_F(GeometryTest, GameScaleFollowsTheScreenSize) {
 }
 
 TEST_F(GeometryTest, FiveShiftedCapturesAroundThePointer) {
-    testing::internal::CaptureStdout();
+    capture_console();
     EXPECT_FALSE(recognizer_->recognize_item_at_position(500, 400));
-    const auto out = lines_of(testing::internal::GetCapturedStdout());
+    const auto out = lines_of(captured_console());
     // Box centre 200 px right and 20 px up: the rectangle starts at (x - 100, y - 60).
     const std::vector<cv::Rect> expected = {
         {400, 340, 600, 80}, {430, 340, 600, 80}, {370, 340, 600, 80}, {400, 355, 600, 80}, {400, 325, 600, 80}};
@@ -114,11 +114,11 @@ TEST_F(GeometryTest, TheShiftsFollowTheGameScale) {
     };
     for (const auto& c : cases) {
         screen_->inner.set_image(cv::Mat(c.screen, CV_8UC3, cv::Scalar(120, 120, 120)));
-        testing::internal::CaptureStdout();
+        capture_console();
         recognizer_->detect_screen_resolution();
         screen_->asked.clear();
         EXPECT_FALSE(recognizer_->recognize_item_at_position(1000, 700));
-        testing::internal::GetCapturedStdout();
+        captured_console();
         EXPECT_EQ(screen_->asked, c.expected) << c.screen;
     }
 }
@@ -137,24 +137,24 @@ TEST_F(GeometryTest, CaptureSizeFollowsTheGameScaleTruncated) {
     };
     for (const auto& c : cases) {
         screen_->inner.set_image(cv::Mat(c.screen, CV_8UC3, cv::Scalar(120, 120, 120)));
-        testing::internal::CaptureStdout();
+        capture_console();
         recognizer_->detect_screen_resolution();
         if (!c.detected) recognizer_->set_game_scale(c.scale);
         screen_->asked.clear();
         recognizer_->recognize_item_at_position(1000, 700);
-        testing::internal::GetCapturedStdout();
+        captured_console();
         ASSERT_FALSE(screen_->asked.empty());
         EXPECT_EQ(screen_->asked.front(), c.first) << c.scale;
     }
 }
 
 TEST_F(GeometryTest, CapturesAreClampedToTheScreen) {
-    testing::internal::CaptureStdout();
+    capture_console();
     const auto left = recognizer_->capture_screen_region(-50, 100, 600, 80);
     const auto corner = recognizer_->capture_screen_region(1700, 1050, 600, 80);
     const auto outside = recognizer_->capture_screen_region(1920, 100, 600, 80);
     const auto above = recognizer_->capture_screen_region(100, -80, 600, 80);
-    const auto out = lines_of(testing::internal::GetCapturedStdout());
+    const auto out = lines_of(captured_console());
     ASSERT_TRUE(left && corner);
     EXPECT_EQ(left->size(), cv::Size(550, 80));
     EXPECT_EQ(corner->size(), cv::Size(220, 30));
@@ -167,10 +167,10 @@ TEST_F(GeometryTest, CapturesAreClampedToTheScreen) {
 
 TEST_F(GeometryTest, APointerNearTheEdgeStillReadsWhatIsOnScreen) {
     // Attempts that leave the screen fail on their own; the rest go on.
-    testing::internal::CaptureStdout();
+    capture_console();
     // Base rectangle x from -580 to 20; shifted 30 px left it ends at -10.
     EXPECT_FALSE(recognizer_->recognize_item_at_position(-480, 400));
-    const auto out = lines_of(testing::internal::GetCapturedStdout());
+    const auto out = lines_of(captured_console());
     EXPECT_EQ(screen_->asked.size(), 4u);
     EXPECT_EQ(screen_->asked.front(), cv::Rect(0, 340, 20, 80));
     EXPECT_EQ(std::count_if(out.begin(), out.end(),
@@ -205,10 +205,10 @@ TEST(TwoMonitorGeometry, CapturesOfThePointersMonitorAtItsScale) {
         const int right = std::max<int>(1920, static_cast<int>(c.second.right()));
         const int bottom = std::max<int>(1080, static_cast<int>(c.second.bottom()));
         RecordingScreen screen({right - left, bottom - top}, layout);
-        testing::internal::CaptureStdout();
+        capture_console();
         ItemRecognizerV5 recognizer(screen);
         EXPECT_FALSE(recognizer.recognize_item_at_position(c.pointer.x, c.pointer.y));
-        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string out = captured_console();
         ASSERT_FALSE(screen.asked.empty());
         EXPECT_EQ(screen.asked.front(), c.first);
         EXPECT_DOUBLE_EQ(recognizer.get_game_scale(), c.scale);
@@ -227,14 +227,14 @@ TEST(TwoMonitorGeometry, CapturesOfThePointersMonitorAtItsScale) {
 // takes the monitor it is asked about.
 TEST(TwoMonitorGeometry, AScaleSetByHandHoldsUntilDetectionAtAPointer) {
     RecordingScreen screen({4480, 1440}, {{0, 0, 1920, 1080}, {1920, 0, 2560, 1440}});
-    testing::internal::CaptureStdout();
+    capture_console();
     ItemRecognizerV5 recognizer(screen);
     recognizer.set_game_scale(0.75);
     recognizer.recognize_item_at_position(3000, 700);
     EXPECT_DOUBLE_EQ(recognizer.get_game_scale(), 0.75);
     EXPECT_EQ(screen.asked.front().size(), cv::Size(450, 60));
     recognizer.detect_screen_resolution_at(3000, 700);
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = captured_console();
     EXPECT_DOUBLE_EQ(recognizer.get_game_scale(), 4.0 / 3.0);
     EXPECT_EQ(recognizer.monitor_in_use().rect, (DesktopRect{1920, 0, 2560, 1440}));
     EXPECT_NE(out.find("[INFO] Screen Resolution: 2560x1440\n[INFO] Game Scale: 1.33x\n"
@@ -242,9 +242,9 @@ TEST(TwoMonitorGeometry, AScaleSetByHandHoldsUntilDetectionAtAPointer) {
               std::string::npos)
         << out;
     // Detecting again without a pointer keeps to the monitor in use.
-    testing::internal::CaptureStdout();
+    capture_console();
     recognizer.detect_screen_resolution();
-    testing::internal::GetCapturedStdout();
+    captured_console();
     EXPECT_EQ(recognizer.monitor_in_use().index, 1u);
 }
 
@@ -277,10 +277,10 @@ TEST_F(DebugImageTest, SavesTrueColoursAndCounts) {
     image.at<cv::Vec3b>(2, 3) = {255, 0, 0};  // blue
     image.at<cv::Vec3b>(4, 5) = {0, 0, 255};  // red
     cv::Mat grey(8, 8, CV_8UC1, cv::Scalar(77));
-    testing::internal::CaptureStdout();
+    capture_console();
     recognizer_->save_debug_screenshot(image, "colour");
     recognizer_->save_debug_screenshot(grey);
-    const auto out = lines_of(testing::internal::GetCapturedStdout());
+    const auto out = lines_of(captured_console());
     EXPECT_EQ(recognizer_->debug_counter, 2);
     const auto names = files();
     ASSERT_EQ(names.size(), 2u);
@@ -298,27 +298,27 @@ TEST_F(DebugImageTest, SavesTrueColoursAndCounts) {
 
 TEST_F(DebugImageTest, AFailedSaveIsReportedAndStillCounted) {
     recognizer_->debug_folder = (folder_ / "missing").string();
-    testing::internal::CaptureStdout();
+    capture_console();
     recognizer_->save_debug_screenshot(cv::Mat(4, 4, CV_8UC3), "x");
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = captured_console();
     EXPECT_EQ(out.rfind("[ERROR] Saving debug screenshot: ", 0), 0u) << out;
     EXPECT_EQ(recognizer_->debug_counter, 1);
 }
 
 TEST_F(DebugImageTest, NothingIsWrittenWithDebugModeOff) {
     recognizer_->debug_mode = false;
-    testing::internal::CaptureStdout();
+    capture_console();
     recognizer_->save_debug_screenshot(cv::Mat(4, 4, CV_8UC3), "x");
     recognizer_->recognize_item_at_position(500, 400);
-    testing::internal::GetCapturedStdout();
+    captured_console();
     EXPECT_EQ(recognizer_->debug_counter, 0);
     EXPECT_TRUE(files().empty());
 }
 
 TEST_F(DebugImageTest, TheReaderSavesEachRawCapture) {
-    testing::internal::CaptureStdout();
+    capture_console();
     recognizer_->recognize_item_at_position(500, 400);
-    testing::internal::GetCapturedStdout();
+    captured_console();
     const auto names = files();
     ASSERT_EQ(names.size(), 5u);  // no box anywhere: five raw captures
     for (int n = 0; n < 5; ++n) {

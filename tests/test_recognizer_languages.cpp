@@ -2,6 +2,7 @@
 // language's data (and English, for the names that mix in Latin words) on a
 // tooltip drawn as the game draws it, and the engine choice for a language.
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <set>
 #include <string>
@@ -13,9 +14,6 @@
 #include "game_screens.h"
 #include "platform/image/image_screen.h"
 #include "reading/image_recognition_v5_ocr.h"
-
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStdout;
 
 namespace {
 
@@ -39,24 +37,24 @@ TEST(ReaderLanguages, ReadsEachLanguagesNamesWithItsData) {
     for (const auto& c : cases) names.insert(c.name);
     platform::ImageScreen screen(game_screens::with_name(cases[0].name).image);
     // The store's check stands in as the list of the names shown.
-    CaptureStdout();
+    capture_console();
     ItemRecognizerV5 recognizer(
         screen, [&names](const std::string& text) { return names.count(text) > 0; }, language("ru"));
-    GetCapturedStdout();
+    captured_console();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         if (recognizer.language().game_code != c.language) {
-            CaptureStdout();
+            capture_console();
             recognizer.set_language(language(c.language));
-            const auto lines = lines_of(GetCapturedStdout());
+            const auto lines = lines_of(captured_console());
             EXPECT_TRUE(has_line_starting(lines, "[INFO] Tesseract OCR is being used"))
                 << testing::PrintToString(lines);
         }
         const auto shown = game_screens::with_name(c.name);
         screen.set_image(shown.image);
-        CaptureStdout();
+        capture_console();
         const auto read = recognizer.recognize_item_at_position(shown.pointer.x(), shown.pointer.y());
-        const std::string log = GetCapturedStdout();
+        const std::string log = captured_console();
         EXPECT_EQ(read.value_or("-"), c.name) << log;
     }
 }
@@ -66,12 +64,12 @@ TEST(ReaderLanguages, EnglishDataDoesNotReadCyrillic) {
     const std::string name = "Оперативная память";
     const auto shown = game_screens::with_name(name);
     platform::ImageScreen screen(shown.image);
-    CaptureStdout();
+    capture_console();
     ItemRecognizerV5 recognizer(screen, [&name](const std::string& text) { return text == name; });
-    GetCapturedStdout();
-    CaptureStdout();
+    captured_console();
+    capture_console();
     EXPECT_FALSE(recognizer.recognize_item_at_position(shown.pointer.x(), shown.pointer.y()));
-    GetCapturedStdout();
+    captured_console();
 }
 
 // The system's engines for a language: where Windows OCR is absent, as
@@ -81,9 +79,9 @@ TEST(ReaderLanguages, TheSystemsEnginesForALanguage) {
     for (const char* code : {"en", "ru", "ch", "jp"}) {
         SCOPED_TRACE(code);
         const GameLanguage& lang = language(code);
-        CaptureStdout();
+        capture_console();
         ItemRecognizerV5 recognizer(screen, {}, lang);
-        const auto lines = lines_of(GetCapturedStdout());
+        const auto lines = lines_of(captured_console());
         EXPECT_TRUE(recognizer.use_tesseract);
         EXPECT_EQ(recognizer.language().game_code, lang.game_code);
         EXPECT_FALSE(has_line_starting(lines, "[WARNING] Tesseract has no")) << testing::PrintToString(lines);

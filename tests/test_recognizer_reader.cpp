@@ -70,10 +70,10 @@ protected:
         known_ = new std::set<std::string>();
         for (const auto& n : *names_) known_->insert(clean_ocr_text(n));
         screen_ = new platform::ImageScreen(cv::Mat(1080, 1920, CV_8UC3, cv::Scalar(80, 80, 80)));
-        testing::internal::CaptureStdout();
+        capture_console();
         // The price store's check as the controller hands it over.
         recognizer_ = new ItemRecognizerV5(*screen_, [](const std::string& text) { return known_->count(text) > 0; });
-        construction_ = new std::string(testing::internal::GetCapturedStdout());
+        construction_ = new std::string(captured_console());
     }
     static void TearDownTestSuite() {
         delete recognizer_;
@@ -117,9 +117,9 @@ TEST_F(ReaderTest, ReadsRenderedTooltipsOfRealItemNames) {
     std::string misses;
     for (const auto& s : shown) {
         screen_->set_image(s.screen);
-        testing::internal::CaptureStdout();
+        capture_console();
         const auto read = recognizer_->recognize_item_at_position(s.x, s.y);
-        const auto lines = lines_of(testing::internal::GetCapturedStdout());
+        const auto lines = lines_of(captured_console());
         if (read && *read == clean_ocr_text(s.name)) {
             ++correct;
             // The closing line names the step that found it, as last_step() does.
@@ -138,14 +138,14 @@ TEST_F(ReaderTest, ReadsRenderedTooltipsOfRealItemNames) {
 
 TEST_F(ReaderTest, KeepsTheLineBreakOfATwoLineTooltipAndTakesTheFirstLine) {
     screen_->set_image(tooltip_render::screen_with_tooltip("Graphics card\nElectronics", 700, 500));
-    testing::internal::CaptureStdout();
+    capture_console();
     const auto capture = recognizer_->capture_screen_region(600, 440, 600, 80);
     ASSERT_TRUE(capture);
     const auto box = recognizer_->find_black_tooltip_box(*capture);
     ASSERT_TRUE(box);
     const auto raw = recognizer_->extract_tooltip_text_ocr(*box);
     const auto read = recognizer_->recognize_item_at_position(700, 500);
-    testing::internal::GetCapturedStdout();
+    captured_console();
     ASSERT_TRUE(raw);
     EXPECT_EQ(*raw, "Graphics card\nElectronics");
     EXPECT_EQ(read, "Graphics card");
@@ -153,18 +153,18 @@ TEST_F(ReaderTest, KeepsTheLineBreakOfATwoLineTooltipAndTakesTheFirstLine) {
 
 TEST_F(ReaderTest, AcceptsNamesOnlyTheStoreConfirms) {
     screen_->set_image(tooltip_render::screen_with_tooltip("12/70 lead slug", 800, 600));
-    testing::internal::CaptureStdout();
+    capture_console();
     const auto with_store = recognizer_->recognize_item_at_position(800, 600);
-    const auto lines = lines_of(testing::internal::GetCapturedStdout());
+    const auto lines = lines_of(captured_console());
     EXPECT_EQ(with_store, "1270 lead slug");
     EXPECT_EQ(lines.back(), "[DEBUG] Valid item recognized: '1270 lead slug' (attempt 1)");
 
-    testing::internal::CaptureStdout();
+    capture_console();
     ItemRecognizerV5 heuristic_only(*screen_);
-    const std::string constructed = testing::internal::GetCapturedStdout();
-    testing::internal::CaptureStdout();
+    const std::string constructed = captured_console();
+    capture_console();
     const auto without_store = heuristic_only.recognize_item_at_position(800, 600);
-    const auto plain = lines_of(testing::internal::GetCapturedStdout());
+    const auto plain = lines_of(captured_console());
     EXPECT_FALSE(without_store);
     EXPECT_EQ(std::count(plain.begin(), plain.end(),
                          "[DEBUG] Invalid text detected: '1270 lead slug' (attempt 1) - retrying..."),
@@ -175,9 +175,9 @@ TEST_F(ReaderTest, AcceptsNamesOnlyTheStoreConfirms) {
 // With the store at hand, what looks like a name is not enough: a piece of
 // a name or a cell's label would be priced as another item.
 TEST_F(ReaderTest, WithTheStoreOnlyAFullNameIsTaken) {
-    testing::internal::CaptureStdout();
+    capture_console();
     ItemRecognizerV5 heuristic_only(*screen_);
-    testing::internal::GetCapturedStdout();
+    captured_console();
     const struct {
         const char* shown;
         std::optional<std::string> with_store, without;
@@ -189,10 +189,10 @@ TEST_F(ReaderTest, WithTheStoreOnlyAFullNameIsTaken) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shown);
         screen_->set_image(tooltip_render::screen_with_tooltip(c.shown, 800, 600));
-        testing::internal::CaptureStdout();
+        capture_console();
         const auto with_store = recognizer_->recognize_item_at_position(800, 600);
         const auto without = heuristic_only.recognize_item_at_position(800, 600);
-        testing::internal::GetCapturedStdout();
+        captured_console();
         EXPECT_EQ(with_store, c.with_store);
         EXPECT_EQ(without, c.without);
     }
@@ -217,15 +217,15 @@ TEST_F(ReaderTest, AMatchingNameInACellIsNotTheTooltip) {
         p.drawText(cell, Qt::AlignCenter, "Pliers");
     }
     screen_->set_image(tooltip_render::to_bgr(image));
-    testing::internal::CaptureStdout();
+    capture_console();
     ItemRecognizerV5 heuristic_only(*screen_);
-    testing::internal::GetCapturedStdout();
-    testing::internal::CaptureStdout();
+    captured_console();
+    capture_console();
     const auto with_store = recognizer_->recognize_item_at_position(700, 500);
-    const auto lines = lines_of(testing::internal::GetCapturedStdout());
-    testing::internal::CaptureStdout();
+    const auto lines = lines_of(captured_console());
+    capture_console();
     const auto without = heuristic_only.recognize_item_at_position(700, 500);
-    testing::internal::GetCapturedStdout();
+    captured_console();
     EXPECT_FALSE(with_store);
     // Each attempt finds the cell and leaves it unread.
     for (int n = 1; n <= 5; ++n)
@@ -262,9 +262,9 @@ TEST_F(ReaderTest, EachFurtherStepSaysWhatItFound) {
         style.family = c.family;
         style.pixel_size = c.pixel_size;
         screen_->set_image(tooltip_render::screen_with_tooltip(c.name, 700, 500, 1920, 1080, style));
-        testing::internal::CaptureStdout();
+        capture_console();
         const auto read = recognizer_->recognize_item_at_position(700, 500);
-        const auto lines = lines_of(testing::internal::GetCapturedStdout());
+        const auto lines = lines_of(captured_console());
         EXPECT_EQ(read, clean_ocr_text(c.name)) << testing::PrintToString(lines);
         EXPECT_EQ(recognizer_->last_step(), c.step);
         const auto found = std::find_if(lines.begin(), lines.end(),
@@ -278,9 +278,9 @@ TEST_F(ReaderTest, EachFurtherStepSaysWhatItFound) {
 
 TEST_F(ReaderTest, WithoutAnEngineEveryReadIsNoneAndTheReaderSaysSo) {
     setenv("TESSDATA_PREFIX", "/nonexistent/brimlook-tessdata/", 1);
-    testing::internal::CaptureStdout();
+    capture_console();
     ItemRecognizerV5 blind(*screen_);
-    const auto construction = lines_of(testing::internal::GetCapturedStdout());
+    const auto construction = lines_of(captured_console());
     unsetenv("TESSDATA_PREFIX");
     ASSERT_FALSE(construction.empty());
     EXPECT_TRUE(starts_with(construction.back(), "[WARNING] Tesseract OCR not available: ")) << construction.back();
@@ -288,13 +288,13 @@ TEST_F(ReaderTest, WithoutAnEngineEveryReadIsNoneAndTheReaderSaysSo) {
     EXPECT_FALSE(blind.use_tesseract);
 
     screen_->set_image(tooltip_render::screen_with_tooltip("Graphics card", 700, 500));
-    testing::internal::CaptureStdout();
+    capture_console();
     EXPECT_FALSE(blind.extract_tooltip_text_ocr(cv::Mat(30, 200, CV_8UC3, cv::Scalar(10, 10, 10))));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(captured_console(), "");
 
-    testing::internal::CaptureStdout();
+    capture_console();
     EXPECT_FALSE(blind.recognize_item_at_position(700, 500));
-    const auto lines = lines_of(testing::internal::GetCapturedStdout());
+    const auto lines = lines_of(captured_console());
     ASSERT_EQ(lines.size(), 6u);  // five boxes found, nothing read, the closing line
     for (int n = 0; n < 5; ++n) EXPECT_TRUE(starts_with(lines[n], "[DEBUG] Black tooltip box found: ")) << lines[n];
     EXPECT_EQ(lines[5], "[DEBUG] Could not recognize valid item name after all attempts");
@@ -306,23 +306,23 @@ TEST_F(ReaderTest, UsesEnglishDataFromATesseractFolderBesideTheProgram) {
     fs::create_directories(folder);
     const fs::path system_data = "/usr/share/tesseract-ocr/5/tessdata/eng.traineddata";
     fs::create_symlink(system_data, folder / "eng.traineddata");
-    testing::internal::CaptureStdout();
+    capture_console();
     std::string packaged_out, damaged_out;
     bool packaged_ok = false, damaged_ok = true;
     {
         ItemRecognizerV5 packaged(*screen_);
         packaged_ok = packaged.use_tesseract;
     }
-    packaged_out = testing::internal::GetCapturedStdout();
+    packaged_out = captured_console();
     // A damaged copy there is used, fails, and is reported.
     fs::remove(folder / "eng.traineddata");
     std::ofstream(folder / "eng.traineddata") << "not a model";
-    testing::internal::CaptureStdout();
+    capture_console();
     {
         ItemRecognizerV5 damaged(*screen_);
         damaged_ok = damaged.ocr_available;
     }
-    damaged_out = testing::internal::GetCapturedStdout();
+    damaged_out = captured_console();
     fs::remove_all(folder);
 
     EXPECT_TRUE(packaged_ok);
@@ -346,32 +346,32 @@ TEST_F(ReaderTest, AnEngineLoadedOnAnotherThreadSpeaksWhenTheRecognizerTakesIt) 
         return engines;
     };
 
-    testing::internal::CaptureStdout();
+    capture_console();
     TesseractOCR::Loaded loaded = std::async(std::launch::async, [] { return TesseractOCR::load(); }).get();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(captured_console(), "");
     EXPECT_TRUE(loaded.api);
-    testing::internal::CaptureStdout();
+    capture_console();
     std::string out, damaged_out;
     {
         ItemRecognizerV5 reader(
             *screen_, [](const std::string& text) { return known_->count(text) > 0; }, taking(loaded));
-        out = testing::internal::GetCapturedStdout();
+        out = captured_console();
         EXPECT_TRUE(reader.use_tesseract);
         screen_->set_image(tooltip_render::screen_with_tooltip("Graphics card", 700, 500));
-        testing::internal::CaptureStdout();
+        capture_console();
         EXPECT_EQ(reader.recognize_item_at_position(700, 500), "Graphics card");
-        testing::internal::GetCapturedStdout();
+        captured_console();
     }
     // A load that failed says so, with its reason, when it is taken.
     fs::remove(folder / "eng.traineddata");
     std::ofstream(folder / "eng.traineddata") << "not a model";
     TesseractOCR::Loaded damaged = TesseractOCR::load();
-    testing::internal::CaptureStdout();
+    capture_console();
     {
         ItemRecognizerV5 blind(*screen_, {}, taking(damaged));
         EXPECT_FALSE(blind.ocr_available);
     }
-    damaged_out = testing::internal::GetCapturedStdout();
+    damaged_out = captured_console();
     fs::remove_all(folder);
 
     EXPECT_NE(out.find("[INFO] Tesseract found: " + folder.string() + "\n[INFO] Tesseract OCR is being used"),

@@ -12,6 +12,7 @@
 #include "platform/image/image_screen.h"
 #include "reading/image_recognition_v5_ocr.h"
 #include "tooltip_render.h"
+#include "console_lines.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ TEST(ReaderThreads, ReadsStartNoThreads) {
                                             "M700 Magpul Pro 700 chassis"};
     for (const auto& name : names) screens.push_back(tooltip_render::screen_with_tooltip(name, 900, 400));
     platform::ImageScreen screen(screens.front());
-    testing::internal::CaptureStdout();
+    capture_console();
     ItemRecognizerV5 recognizer(screen);
     const int before = thread_count();
     const auto read_all = [&] {
@@ -55,7 +56,7 @@ TEST(ReaderThreads, ReadsStartNoThreads) {
         during = thread_count();
     });
     loop.join();
-    testing::internal::GetCapturedStdout();
+    captured_console();
     EXPECT_EQ(read_elsewhere, 3);
     EXPECT_EQ(during, before + 1) << "reading on another thread (itself counted)";
 }

@@ -11,21 +11,8 @@
 #include <thread>
 
 #include "console_lines.h"
+#include "eventually.h"
 #include "price_db_fixture.h"
-
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStdout;
-
-namespace {
-
-std::string tiny_cache(double last_update) {
-    char number[64];
-    std::snprintf(number, sizeof number, "%.6f", last_update);
-    return std::string(R"({"items_by_name":{"salt":{"id":"s1","name":"Salt","shortName":"Salt"}},)") +
-           R"("items_by_id":{"s1":{"id":"s1","name":"Salt","shortName":"Salt"}},"last_update":)" + number + "}";
-}
-
-}  // namespace
 
 // The loop downloads when the list is due and not before.
 TEST(RefreshLoop, DownloadsWhenDue) {
@@ -34,17 +21,16 @@ TEST(RefreshLoop, DownloadsWhenDue) {
     ScratchDir dir;
     const std::string db_file = dir.file("db.json");
     write_text(db_file, tiny_cache(now_seconds() - 119.5));  // due in half a second
-    CaptureStdout();
+    capture_console();
     LocalPriceDB db(server.url("/graphql"), 120, 5.0, db_file);
     EXPECT_EQ(server.requests(), 0);
     db.start_auto_update();
     db.start_auto_update();  // a second start does nothing
     ASSERT_TRUE(server.wait_for_requests(1, 10.0));
     // Once refreshed the next download is two minutes away.
-    for (int i = 0; i < 50 && db.item_count() != 8u; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(eventually([] { return lines_of(console_so_far()).size() >= 9; }, 10.0)) << console_so_far();
     db.stop_auto_update();
-    const auto lines = lines_of(GetCapturedStdout());
+    const auto lines = lines_of(captured_console());
     EXPECT_EQ(server.requests(), 1);
     EXPECT_EQ(db.item_count(), 8u);
     const std::vector<std::string> expected = {"[INFO] Loading local price database...",
@@ -65,15 +51,19 @@ TEST(RefreshLoop, PausesAfterFailureAndStopsAtOnce) {
     LoopbackServer server;
     server.set_answer("/graphql", {.body = "{}"});  // no data: a failure without a message
     ScratchDir dir;
-    CaptureStdout();
+    capture_console();
     LocalPriceDB db(server.url("/graphql"), 600, 5.0, dir.file("db.json"));
     db.start_auto_update();
     ASSERT_TRUE(server.wait_for_requests(2, 10.0));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(eventually([] {
+        const auto lines = lines_of(console_so_far());
+        return lines.size() >= 2 && lines[lines.size() - 2] == "[AUTO-UPDATE] Error during update - will retry later";
+    }, 10.0)) << console_so_far();
+    EXPECT_FALSE(server.wait_for_requests(3, 0.3)) << "no retry before the pause is over";
     const auto started = std::chrono::steady_clock::now();
     db.stop_auto_update();
     const double stop_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    const auto lines = lines_of(GetCapturedStdout());
+    const auto lines = lines_of(captured_console());
     EXPECT_EQ(server.requests(), 2);
     EXPECT_LT(stop_seconds, 1.0) << "the stop must wake the 60 s wait";
     EXPECT_FALSE(db.running());

@@ -19,6 +19,7 @@
 // Last: Xlib's macros (None, Bool, Status, ...) would break the headers above.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include "console_lines.h"
 
 namespace {
 
@@ -88,12 +89,12 @@ TEST_F(X11ScreenTest, CapturesWhatTheScreenShowsInBlueGreenRed) {
 }
 
 TEST_F(X11ScreenTest, RecognizerCapturesAreClampedAtTheEdges) {
-    testing::internal::CaptureStdout();
+    capture_console();
     ItemRecognizerV5 recognizer(*screen_);
     const auto left = recognizer.capture_screen_region(-50, 100, 600, 80);
     const auto corner = recognizer.capture_screen_region(1700, 1050, 600, 80);
     const auto outside = recognizer.capture_screen_region(-700, 100, 600, 80);
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = captured_console();
     EXPECT_NE(out.find("[INFO] Screen Resolution: 1920x1080\n[INFO] Game Scale: 1.00x\n"), std::string::npos);
     ASSERT_TRUE(left && corner);
     EXPECT_EQ(left->size(), cv::Size(550, 80));
@@ -149,20 +150,20 @@ TEST(X11TwoMonitors, ListedPrimaryFirstAndCapturesKeepToThePointersMonitor) {
     const auto screen = platform::make_system_screen();
     EXPECT_EQ(screen->monitors(), (std::vector<DesktopRect>{{800, 0, 1120, 1080}, {0, 0, 800, 664}}));
 
-    testing::internal::CaptureStdout();
+    capture_console();
     ItemRecognizerV5 recognizer(*screen);
     EXPECT_EQ(recognizer.get_screen_width(), 1120);  // the primary's until a read elsewhere
     recognizer.recognize_item_at_position(500, 600);
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = captured_console();
     EXPECT_EQ(recognizer.get_screen_width(), 800);
     EXPECT_EQ(recognizer.get_screen_height(), 664);
     EXPECT_DOUBLE_EQ(recognizer.get_game_scale(), 800 / 1920.0);
     EXPECT_NE(out.find("[INFO] Reading on monitor 2 of 2, 800x664 at (0, 0), game scale 0.42x\n"), std::string::npos)
         << out;
     // Cut at the monitor's right edge and bottom, not the screen's.
-    testing::internal::CaptureStdout();
+    capture_console();
     const auto cut = recognizer.capture_screen_region(600, 640, 400, 80);
-    testing::internal::GetCapturedStdout();
+    captured_console();
     ASSERT_TRUE(cut);
     EXPECT_EQ(cut->size(), cv::Size(200, 24));
     EXPECT_EQ(cv::norm(*cut, expected(600, 640, 200, 24), cv::NORM_INF), 0.0);

@@ -17,8 +17,6 @@
 #include "files.h"
 
 namespace fs = std::filesystem;
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStdout;
 
 // Read as {mode, files, api, levels, threshold, rows} in failure messages.
 void PrintTo(const PlayerSettings& s, std::ostream* out) {
@@ -44,9 +42,9 @@ protected:
     }
     // Loads, with the console lines it printed.
     static PlayerSettings load(std::vector<std::string>& lines) {
-        CaptureStdout();
+        capture_console();
         PlayerSettings settings = load_player_settings();
-        lines = lines_of(GetCapturedStdout());
+        lines = lines_of(captured_console());
         return settings;
     }
     static std::string warning_start() { return "[WARNING] Settings file " + player_settings_file() + ": "; }
@@ -86,9 +84,9 @@ TEST_F(SettingsFile, KeptAcrossARestartInTheUsersConfigFolder) {
     };
     for (const PlayerSettings& saved : cases) {
         SCOPED_TRACE(testing::PrintToString(saved));
-        CaptureStdout();
+        capture_console();
         EXPECT_TRUE(save_player_settings(saved));
-        EXPECT_EQ(GetCapturedStdout(), "");
+        EXPECT_EQ(captured_console(), "");
         EXPECT_EQ(load(lines), saved);
         EXPECT_TRUE(lines.empty()) << lines.front();
     }
@@ -279,9 +277,9 @@ TEST_F(SettingsFile, NumbersOutOfRangeAreClampedAndOtherBadValuesDefaulted) {
 TEST_F(SettingsFile, SaveThatCannotWriteWarnsAndReturnsFalse) {
     fs::create_directories(config_home->path());
     write_file(folder(), "a file where the folder should be");
-    CaptureStdout();
+    capture_console();
     EXPECT_FALSE(save_player_settings({.game_mode = GameMode::pve}));
-    const std::vector<std::string> lines = lines_of(GetCapturedStdout());
+    const std::vector<std::string> lines = lines_of(captured_console());
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0], warning_start() + "cannot be written; the change lasts until the program ends");
     fs::remove(folder());

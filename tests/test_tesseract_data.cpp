@@ -1,6 +1,9 @@
 // Tesseract's data: a set's names, which are installed, the engines set up
 // for reading by script, and the fallback to English where a language's data
 // is missing (real Tesseract with the system's data).
+#include <unistd.h>
+
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,10 +18,40 @@
 #include "reading/tesseract_data.h"
 #include "reading/tesseract_ocr.h"
 
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStdout;
-
 namespace {
+
+// What the process writes on its standard error stream while alive, whoever
+// writes it: Tesseract prints its own complaints there, past the console.
+class StderrText {
+public:
+    StderrText() : file_(std::tmpfile()) {
+        std::fflush(stderr);
+        saved_ = ::dup(STDERR_FILENO);
+        ::dup2(::fileno(file_), STDERR_FILENO);
+    }
+    ~StderrText() {
+        restore();
+        std::fclose(file_);
+    }
+    std::string take() {
+        restore();
+        std::string text;
+        std::rewind(file_);
+        for (int c; (c = std::fgetc(file_)) != EOF;) text.push_back(static_cast<char>(c));
+        return text;
+    }
+
+private:
+    void restore() {
+        if (saved_ < 0) return;
+        std::fflush(stderr);
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+        saved_ = -1;
+    }
+    std::FILE* file_;
+    int saved_ = -1;
+};
 
 TEST(TesseractData, NamesOfADataSet) {
     const struct {
@@ -77,11 +110,11 @@ TEST(TesseractData, MissingDataWarnsOnceAndReadsEnglish) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.data);
-        CaptureStdout();
-        testing::internal::CaptureStderr();
+        capture_console();
+        StderrText stderr_text;
         auto engine = std::make_unique<TesseractOCR>(c.data);
-        const auto lines = lines_of(GetCapturedStdout());
-        const std::string errors = testing::internal::GetCapturedStderr();
+        const auto lines = lines_of(captured_console());
+        const std::string errors = captured_errors() + stderr_text.take();
         EXPECT_EQ(lines, std::vector<std::string>{c.warning});
         EXPECT_EQ(errors, "") << "the engine is not asked for data it cannot find";
         EXPECT_EQ(engine->data(), "eng");
@@ -91,11 +124,11 @@ TEST(TesseractData, MissingDataWarnsOnceAndReadsEnglish) {
         OcrEngines engines;
         TesseractOCR* kept = engine.release();
         engines.tesseract = [kept]() -> std::unique_ptr<OcrEngine> { return std::unique_ptr<OcrEngine>(kept); };
-        CaptureStdout();
+        capture_console();
         ItemRecognizerV5 recognizer(screen, {}, std::move(engines));
         EXPECT_EQ(recognizer.recognize_item_at_position(shown.pointer.x(), shown.pointer.y()).value_or("-"),
                   "Salewa first aid kit");
-        GetCapturedStdout();
+        captured_console();
     }
 }
 

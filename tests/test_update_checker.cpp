@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include "app/update_checker.h"
+#include "eventually.h"
 #include "loopback_server.h"
+#include "console_lines.h"
 
 namespace {
 
@@ -93,9 +95,9 @@ TEST(CheckForUpdates, ComparesThePublishedVersion) {
     for (const auto& c : cases) {
         server.publish(c.published);
         UpdateChecker checker(nullptr, server.url());
-        testing::internal::CaptureStdout();
+        capture_console();
         const bool newer = checker.check_for_updates();
-        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string out = captured_console();
         EXPECT_EQ(newer, c.newer) << c.published;
         EXPECT_EQ(checker.latest_version(), std::string(c.latest));
         EXPECT_EQ(out, c.newer ? "[UPDATE] New version available: " + std::string(c.latest) + "\n"
@@ -117,9 +119,9 @@ TEST(CheckForUpdates, FailuresCountAsNoUpdate) {
     };
     for (const auto& c : cases) {
         UpdateChecker checker(nullptr, c.url, 0.2);
-        testing::internal::CaptureStdout();
+        capture_console();
         EXPECT_FALSE(checker.check_for_updates()) << c.what;
-        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string out = captured_console();
         EXPECT_EQ(out.rfind("[UPDATE] Could not check for updates: ", 0), 0u) << c.what << ": " << out;
         EXPECT_GT(out.size(), std::string("[UPDATE] Could not check for updates: \n").size()) << c.what;
         EXPECT_FALSE(checker.latest_version().has_value()) << c.what;
@@ -131,16 +133,15 @@ TEST(AutoCheck, PromptsAtEveryCheckWhileNewerIsPublished) {
     server.publish("1.0.6");
     FakeWindow window;
     window.fail = true;  // a failing prompt request must not end the loop
-    testing::internal::CaptureStdout();
+    capture_console();
     {
         UpdateChecker checker(&window, server.url(), 1.0, 0.01, 0.02);
         checker.start_auto_check();
         checker.start_auto_check();  // already running: no second loop
-        for (int i = 0; i < 500 && window.prompt_count() < 3; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        eventually([&] { return window.prompt_count() >= 3; });
         checker.stop();
     }
-    testing::internal::GetCapturedStdout();
+    captured_console();
     const std::size_t prompts = window.prompt_count();
     ASSERT_GE(prompts, 3u);
     EXPECT_EQ(static_cast<std::size_t>(server.hits()), prompts);  // one prompt per check, one loop
@@ -151,7 +152,7 @@ TEST(AutoCheck, StopDuringFirstDelayStillRunsTheFirstCheckThenEnds) {
     VersionServer server;
     server.publish("1.0.6");
     FakeWindow window;
-    testing::internal::CaptureStdout();
+    capture_console();
     {
         // Without the early wake this would take the full first delay.
         UpdateChecker checker(&window, server.url(), 1.0, 30.0, 30.0);
@@ -159,7 +160,7 @@ TEST(AutoCheck, StopDuringFirstDelayStillRunsTheFirstCheckThenEnds) {
         checker.stop();
         EXPECT_FALSE(checker.running());
     }  // joins the loop
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = captured_console();
     EXPECT_EQ(server.hits(), 1);
     EXPECT_EQ(window.prompts, std::vector<std::string>{"1.0.6"});
     EXPECT_EQ(out, "[UPDATE] New version available: 1.0.6\n");
@@ -171,7 +172,7 @@ TEST(AutoCheck, RestartAfterStopRunsOneLoop) {
     VersionServer server;
     int hits_after_restart = 0;
     bool running = false;
-    testing::internal::CaptureStdout();
+    capture_console();
     {
         UpdateChecker checker(nullptr, server.url(), 1.0, 30.0, 30.0);
         checker.start_auto_check();
@@ -180,7 +181,7 @@ TEST(AutoCheck, RestartAfterStopRunsOneLoop) {
         hits_after_restart = server.hits();
         running = checker.running();
     }  // a second loop beside the new one would add a last check of its own
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = captured_console();
     EXPECT_EQ(hits_after_restart, 1) << out;
     EXPECT_EQ(server.hits(), 2) << out;
     EXPECT_TRUE(running);

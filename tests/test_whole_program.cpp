@@ -18,9 +18,12 @@
 #include <opencv2/imgproc.hpp>
 
 #include "base/text_normalize.h"
+#include "eventually.h"
 #include "files.h"
 #include "game_screens.h"
 #include "loopback_server.h"
+#include "price_history_files.h"
+#include "prices/history_file.h"
 #include "process.h"
 #include "programs.h"
 #include "scene.h"
@@ -92,33 +95,40 @@ protected:
         cells_ = e2e::parse_layout(stash_->out_lines());
     }
 
+    // The screen once two screenshots 100 ms apart agree (or after 5 s).
+    cv::Mat still_screen() {
+        cv::Mat shot = x_->screenshot();
+        eventually([&] {
+            std::this_thread::sleep_for(100ms);
+            cv::Mat now = x_->screenshot();
+            const bool still = cv::norm(now, shot, cv::NORM_INF) == 0;
+            shot = now;
+            return still;
+        }, 5.0);
+        return shot;
+    }
+
     // extra: more environment, over the test's own.
     void start_brimlook(const e2e::Process::Env& extra = {}) {
         cv::Mat before;
-        if (e2e::under_wine()) {
-            // The stash is drawn a little after its layout is told: wait till it stands still.
-            before = x_->screenshot();
-            for (int i = 0; i < 50; ++i) {
-                std::this_thread::sleep_for(100ms);
-                cv::Mat now = x_->screenshot();
-                const bool still = cv::norm(now, before, cv::NORM_INF) == 0;
-                before = now;
-                if (still) break;
-            }
-        }
+        // The stash is drawn a little after its layout is told: wait till it stands still.
+        if (e2e::under_wine()) before = still_screen();
         // The player's own settings file stays out of the test's way.
         e2e::Process::Env env = kNoNetwork;
         env.emplace_back("XDG_CONFIG_HOME", config_home().string());
         env.insert(env.end(), extra.begin(), extra.end());
         brimlook_ = std::make_unique<e2e::Process>(e2e::program(kBin, "brimlook"), dir_.path(), env);
         ASSERT_TRUE(brimlook_->wait_for_line("[INFO] Hotkeys active", 90)) << dump();
-        std::this_thread::sleep_for(300ms);
-        if (e2e::under_wine()) {
+        if (!e2e::under_wine()) {
+            // Mapped a moment after the start's lines; the tests keep clear of it.
+            ASSERT_TRUE(eventually([&] { return control_window().has_value(); }, 10.0)) << dump();
+        } else {
             // Wine puts the control window in the middle of the screen; what the
             // start changed on the screen is where it is.
-            std::this_thread::sleep_for(700ms);
+            cv::Mat after;
+            ASSERT_TRUE(eventually([&] { return cv::norm(after = still_screen(), before, cv::NORM_INF) != 0; }, 10.0));
             cv::Mat diff, changed;
-            cv::absdiff(before, x_->screenshot(), diff);
+            cv::absdiff(before, after, diff);
             cv::cvtColor(diff, changed, cv::COLOR_BGR2GRAY);
             control_area_ = cv::boundingRect(changed > 0);
         }
@@ -143,6 +153,18 @@ protected:
         const auto window = control_window();
         if (!window) return std::string("(control window not mapped)");
         return read_window_text(*x_, *window);
+    }
+
+    // The control window comes to show the text (none to read under Wine).
+    void expect_control_shows(const std::string& needle) {
+        std::optional<std::string> text;
+        const bool shown = eventually([&] {
+            text = control_text();
+            return !text || text->find(needle) != std::string::npos;
+        }, 5.0);
+        if (text) {
+            EXPECT_TRUE(shown) << needle << " not in: " << *text;
+        }
     }
 
     std::optional<e2e::WindowInfo> control_window() {
@@ -214,16 +236,11 @@ TEST_F(WholeProgram, PricesFiveItemsThenStopsAndExits) {
     start_brimlook();
     ASSERT_TRUE(brimlook_->wait_for_line("items loaded (age: 0 minutes)", 1)) << dump();
 
-    if (const auto text = control_text()) {
-        EXPECT_NE(text->find("Idle"), std::string::npos) << *text;
-    }
+    expect_control_shows("Idle");
 
     x_->tap_key("F9");
     ASSERT_TRUE(brimlook_->wait_for_line("Brimlook started!", 10)) << dump();
-    std::this_thread::sleep_for(300ms);
-    if (const auto text = control_text()) {
-        EXPECT_NE(text->find("Running"), std::string::npos) << *text;
-    }
+    expect_control_shows("Running");
 
     // A rest the reader misses is passed over, one at most.
     const auto items = picks(6);
@@ -255,7 +272,7 @@ TEST_F(WholeProgram, PricesFiveItemsThenStopsAndExits) {
                 std::printf("%s\n", dump().c_str());
             }
             x_->glide_pointer(c.x + 30, c.y + 150, 4);
-            std::this_thread::sleep_for(200ms);
+            EXPECT_TRUE(eventually([&] { return !price_tooltip(); }, 2.0));
             continue;
         }
         ++priced;
@@ -272,10 +289,7 @@ TEST_F(WholeProgram, PricesFiveItemsThenStopsAndExits) {
 
         // The price tooltip is mapped beside the pointer and shows the item.
         std::optional<e2e::WindowInfo> tip;
-        for (int i = 0; i < 50 && !tip; ++i) {
-            tip = price_tooltip();
-            if (!tip) std::this_thread::sleep_for(20ms);
-        }
+        eventually([&] { return (tip = price_tooltip()).has_value(); }, 2.0);
         ASSERT_TRUE(tip) << "no price tooltip mapped";
         if (!e2e::under_wine()) {
             EXPECT_EQ(tip->title, c.name);
@@ -283,11 +297,11 @@ TEST_F(WholeProgram, PricesFiveItemsThenStopsAndExits) {
             // A shown tooltip is resized to its new text a moment after it is mapped.
             cv::Rect mapped(tip->x, tip->y, tip->width, tip->height);
             std::optional<cv::Rect> ring;
-            for (int i = 0; i < 50 && ring != mapped; ++i) {
-                if (i) std::this_thread::sleep_for(20ms);
+            eventually([&] {
                 if (const auto now = price_tooltip()) mapped = cv::Rect(now->x, now->y, now->width, now->height);
                 ring = e2e::find_price_tooltip(x_->screenshot());
-            }
+                return ring == mapped;
+            }, 2.0);
             ASSERT_TRUE(ring) << "the price tooltip not found on a screenshot";
             EXPECT_EQ(mapped, *ring);
         }
@@ -296,13 +310,7 @@ TEST_F(WholeProgram, PricesFiveItemsThenStopsAndExits) {
 
         // A move hides it.
         x_->glide_pointer(c.x + 30, c.y + 150, 4);
-        bool hidden = false;
-        for (int i = 0; i < 50 && !hidden; ++i) {
-            hidden = !price_tooltip();
-            if (!hidden) std::this_thread::sleep_for(20ms);
-        }
-        EXPECT_TRUE(hidden) << "price tooltip still shown after a move";
-        std::this_thread::sleep_for(200ms);
+        EXPECT_TRUE(eventually([&] { return !price_tooltip(); }, 2.0)) << "price tooltip still shown after a move";
     }
 
     std::string misses;
@@ -310,17 +318,12 @@ TEST_F(WholeProgram, PricesFiveItemsThenStopsAndExits) {
     std::printf("priced:%s\n", priced_names.c_str());
     ASSERT_EQ(priced, 5) << misses;
     if (!missed.empty()) std::printf("rests passed over:%s\n", misses.c_str());
-    if (const auto text = control_text()) {
-        EXPECT_NE(text->find("Items Scanned: 5"), std::string::npos) << *text;
-    }
+    expect_control_shows("Items Scanned: 5");
 
     const std::size_t from = brimlook_->out_lines().size();
     x_->tap_key("F9");
     ASSERT_TRUE(brimlook_->wait_for_line("[HOTKEY] F9 pressed - Toggle Scanner", 5, from)) << dump();
-    std::this_thread::sleep_for(300ms);
-    if (const auto text = control_text()) {
-        EXPECT_NE(text->find("Idle"), std::string::npos) << *text;
-    }
+    expect_control_shows("Idle");
 
     end_with_f10();
 }
@@ -340,9 +343,7 @@ TEST_F(WholeProgram, NoCacheAndNoNetworkStillScansAndExits) {
     x_->glide_pointer(items[0].x, items[0].y);
     // The name is read off the screen, but an empty store prices nothing.
     EXPECT_TRUE(brimlook_->wait_for_line("[DEBUG] ", 6, from)) << dump();
-    std::this_thread::sleep_for(1500ms);
-    for (std::size_t i = from; i < brimlook_->out_lines().size(); ++i)
-        EXPECT_EQ(brimlook_->out_lines()[i].rfind("✓ ", 0), std::string::npos) << brimlook_->out_lines()[i];
+    EXPECT_FALSE(brimlook_->wait_for_line("✓ ", 1.5, from)) << dump();
     EXPECT_FALSE(price_tooltip());
 
     end_with_f10();
@@ -351,7 +352,9 @@ TEST_F(WholeProgram, NoCacheAndNoNetworkStillScansAndExits) {
 // The player's settings file steers the real program: the mode it names is
 // told at start, and with no cache the prices come from the price files at
 // the address it names, while the GraphQL API answers as it has since July
-// 2026. A rest on an item then shows its price.
+// 2026. A rest on an item then shows its price, and a moment later (its
+// history file is slow here) the chart of its last week below the prices:
+// the window grows downwards, neither moved nor widened.
 TEST_F(WholeProgram, SettingsFileChoosesTheModeAndThePriceServers) {
     if (e2e::under_wine()) GTEST_SKIP() << "Wine keeps the settings file in its own profile";
     LoopbackServer server;
@@ -371,17 +374,52 @@ TEST_F(WholeProgram, SettingsFileChoosesTheModeAndThePriceServers) {
 
     x_->tap_key("F9");
     ASSERT_TRUE(brimlook_->wait_for_line("Brimlook started!", 10)) << dump();
-    bool priced = false;
+    std::string history;
     for (const auto& c : picks(4)) {
+        const std::string path = "/pve/prices/" + c.id;
+        server.set_file(path, history_files::file_text(history_files::history(wall_clock_ms(), 5, 30)));
+        server.set_fault(path, {.delay_seconds = 1.0});
         const std::size_t from = brimlook_->out_lines().size();
         x_->glide_pointer(c.x, c.y);
         if (brimlook_->wait_for_line("✓ ", 6, from)) {
-            priced = true;
+            history = path;
             break;
         }
         x_->glide_pointer(c.x + 30, c.y + 150, 4);
     }
-    EXPECT_TRUE(priced) << "no rest was priced\n" << dump();
+    ASSERT_FALSE(history.empty()) << "no rest was priced\n" << dump();
+
+    std::optional<e2e::WindowInfo> shown;
+    ASSERT_TRUE(eventually([&] { return (shown = price_tooltip()).has_value(); }, 2.0)) << "no price tooltip mapped";
+    // Resized to its text a moment after it is mapped: drawn where it stands.
+    cv::Mat before;
+    ASSERT_TRUE(eventually([&] {
+        before = x_->screenshot();
+        shown = price_tooltip();
+        return shown && e2e::find_price_tooltip(before) == cv::Rect(shown->x, shown->y, shown->width, shown->height);
+    }, 2.0));
+    std::optional<e2e::WindowInfo> grown;
+    eventually([&] {
+        const auto now = price_tooltip();
+        if (now && now->height != shown->height) grown = now;
+        return grown.has_value();
+    }, 5.0);
+    ASSERT_TRUE(grown) << "no chart came; " << history << " asked " << server.requests(history) << " times\n" << dump();
+    EXPECT_EQ(server.requests(history), 1);
+    EXPECT_EQ(cv::Point(grown->x, grown->y), cv::Point(shown->x, shown->y));
+    EXPECT_EQ(grown->width, shown->width);
+    EXPECT_GT(grown->height, shown->height);
+    cv::Mat chart;
+    EXPECT_TRUE(eventually([&] {
+        chart = x_->screenshot();
+        return e2e::find_price_tooltip(chart) == cv::Rect(grown->x, grown->y, grown->width, grown->height);
+    }, 2.0));
+    const fs::path shots = fs::path(BRIMLOOK_BUILD_DIR) / "screenshots";
+    fs::create_directories(shots);
+    cv::imwrite((shots / "whole_program_window.png").string(),
+                before(cv::Rect(shown->x, shown->y, shown->width, shown->height)));
+    cv::imwrite((shots / "whole_program_chart.png").string(),
+                chart(cv::Rect(grown->x, grown->y, grown->width, grown->height)));
     end_with_f10();
 }
 
@@ -426,10 +464,7 @@ TEST_F(WholeProgram, PricedBesideThePointerAt150PercentScaling) {
             continue;
         }
         std::optional<e2e::WindowInfo> tip;
-        for (int i = 0; i < 50 && !tip; ++i) {
-            tip = price_tooltip();
-            if (!tip) std::this_thread::sleep_for(20ms);
-        }
+        eventually([&] { return (tip = price_tooltip()).has_value(); }, 2.0);
         ASSERT_TRUE(tip) << "no price tooltip mapped";
         // Beside the pointer, or flipped above it near the bottom edge; in
         // whole units of 1.5 pixels, so within a pixel of the spot.
@@ -439,7 +474,7 @@ TEST_F(WholeProgram, PricedBesideThePointerAt150PercentScaling) {
         EXPECT_NEAR(tip->y, at.y(), 1);
         ++priced;
         x_->glide_pointer(c.x + 30, c.y + 150, 4);
-        std::this_thread::sleep_for(300ms);
+        EXPECT_TRUE(eventually([&] { return !price_tooltip(); }, 2.0));
     }
     EXPECT_EQ(priced, 2) << dump();
     end_with_f10();

@@ -9,26 +9,24 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "console_lines.h"
 #include "reading/text_lines.h"
 #include "reading/windows_ocr.h"
 #include "system_ocr_double.h"
-
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStdout;
 
 namespace {
 
 // Windows OCR over a system engine that answers with these lines and keeps
 // the PNG files it was handed in seen.
 std::unique_ptr<WindowsOCR> answering(std::vector<std::string> lines, std::vector<std::vector<unsigned char>>* seen) {
-    CaptureStdout();
+    capture_console();
     auto ocr = std::make_unique<WindowsOCR>([lines, seen] {
         auto system = std::make_unique<FakeSystemOcr>();
         system->lines = lines;
         system->seen = seen;
         return system;
     });
-    GetCapturedStdout();
+    captured_console();
     return ocr;
 }
 
@@ -38,9 +36,9 @@ TEST(WindowsOcr, ReadsTheDoubledCropAndJoinsLines) {
     std::vector<std::vector<unsigned char>> seen;
     const auto ocr = answering({"  Graphics card", "Electronics "}, &seen);
     const cv::Mat crop(30, 120, CV_8UC3, cv::Scalar(10, 20, 200));  // blue-green-red: red
-    CaptureStdout();
+    capture_console();
     EXPECT_EQ(ocr->read_text(crop), "Graphics card Electronics");
-    EXPECT_EQ(GetCapturedStdout(), "");
+    EXPECT_EQ(captured_console(), "");
     ASSERT_EQ(seen.size(), 1u);
     const cv::Mat decoded = cv::imdecode(seen[0], cv::IMREAD_UNCHANGED);
     ASSERT_EQ(decoded.size(), cv::Size(240, 60));
@@ -57,9 +55,9 @@ TEST(WindowsOcr, ReadsALineImageByItsOwnRoad) {
     const auto lines = text_lines::line_images(box, 1.0);
     ASSERT_EQ(lines.size(), 1u);
     const cv::Mat& line = lines.front();
-    CaptureStdout();
+    capture_console();
     EXPECT_EQ(ocr->read_line(line), "Graphics card");
-    EXPECT_EQ(GetCapturedStdout(), "");
+    EXPECT_EQ(captured_console(), "");
     ASSERT_EQ(seen.size(), 1u);
     const cv::Mat decoded = cv::imdecode(seen[0], cv::IMREAD_UNCHANGED);
     ASSERT_EQ(decoded.size(), cv::Size(line.cols * 2, line.rows * 2)) << "doubled, as every Windows OCR read";

@@ -26,6 +26,11 @@ const std::string kHelp =
     "      --api name the sources to try (the price files first, then the GraphQL\n"
     "      request), and without either both usual ones are tried; with --lang, the\n"
     "      item names in that language too, beside the cache file\n"
+    "  history NAME [--mode MODE] [--lang CODE] [--files BASE_URL] [--db FILE]\n"
+    "      the last 7 days of the price of the item NAME names in the mode's cache\n"
+    "      file, from the price history file under BASE_URL (the provider's unless\n"
+    "      given), up to its newest point: {\"item\": ..., \"points\": [[timestamp_ms,\n"
+    "      price, priceMin], ...]} in the file's order; no such file is a failure\n"
     "  read [--db FILE] [--lang CODE] [--monitors LAYOUT] IMAGE X Y\n"
     "      read the item name at (X, Y) of a screenshot (with --lang, a tooltip in that\n"
     "      language; \"item\" then names the item in it); with --monitors\n"
@@ -67,7 +72,10 @@ int main(int argc, char** argv) {
         if (command == "lookup") return scan_lookup(args);
         // Reading needs the imaging and OCR libraries, fetching the HTTP
         // client: programs of their own keep them out of the lookup.
-        if (command == "fetch") return platform::run_sibling_program(kFetchProgram, args);
+        if (command == "fetch" || command == "history") {
+            args.insert(args.begin(), command);
+            return platform::run_sibling_program(kFetchProgram, args);
+        }
         if (command == "read") return platform::run_sibling_program(kReadProgram, args);
         throw UsageError("unknown command '" + command + "' (see brimlook-scan --help)");
     });

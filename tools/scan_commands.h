@@ -41,6 +41,9 @@ ScanOptions parse_scan_options(const Args& args, const char* command, bool allow
 
 int scan_lookup(const Args& args);
 int scan_fetch(const Args& args);
+int scan_history(const Args& args);
+// brimlook-scan-fetch: fetch or history, named by the first word.
+int scan_download(const Args& args);
 int scan_read(const Args& args);
 
 // Runs one command: its exit status, or 2 after a usage error and 1 after

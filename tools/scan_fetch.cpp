@@ -1,5 +1,6 @@
 // brimlook-scan fetch: the price list of one game mode downloaded once into
-// its cache file.
+// its cache file; and the program that runs it and history, the commands
+// that download.
 #include "base/config.h"
 #include "prices/local_price_db.h"
 #include "scan_commands.h"
@@ -19,4 +20,11 @@ int scan_fetch(const Args& args) {
     }
     auto db = LocalPriceDB::unloaded(std::move(sources), o.db_file());
     return db->update_database() ? 0 : 1;
+}
+
+int scan_download(const Args& args) {
+    const Args rest(args.empty() ? args.end() : args.begin() + 1, args.end());
+    if (!args.empty() && args.front() == "fetch") return scan_fetch(rest);
+    if (!args.empty() && args.front() == "history") return scan_history(rest);
+    throw UsageError("brimlook-scan-fetch runs fetch or history (see brimlook-scan --help)");
 }

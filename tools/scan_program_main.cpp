@@ -1,5 +1,6 @@
-// brimlook-scan-read and brimlook-scan-fetch: one command of brimlook-scan
-// each, which starts them; SCAN_COMMAND names it.
+// brimlook-scan-read and brimlook-scan-fetch: the commands of brimlook-scan
+// that need their libraries (read; fetch and history), which it starts;
+// SCAN_COMMAND names the entry.
 #include "scan_commands.h"
 
 int main(int argc, char** argv) {

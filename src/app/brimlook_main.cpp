@@ -10,6 +10,7 @@
 #include "app/main.h"
 #include "app/settings.h"
 #include "app/update_checker.h"
+#include "base/config.h"
 #include "platform/platform.h"
 #include "prices/local_price_db.h"
 #include "reading/image_recognition_v5_ocr.h"
@@ -61,5 +62,9 @@ int main(int argc, char** argv) {
     };
     parts.make_tooltip = [](QWidget* master) { return std::make_unique<PriceTooltip>(master); };
     parts.make_update_checker = [](ControlWindow* gui) { return std::make_unique<UpdateChecker>(gui); };
+    parts.make_price_history = [](const PlayerSettings& settings) {
+        // Beside the store's price files.
+        return std::make_unique<HistoryFetcher>(settings.files_url.value_or(std::string(config::PRICE_FILES_URL)));
+    };
     return run_brimlook([] { return std::make_unique<ScannerGUI>(); }, std::move(parts));
 }

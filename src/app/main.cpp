@@ -135,6 +135,7 @@ Brimlook::Brimlook(const std::function<ControlWindow*()>& make_window, BrimlookP
     tooltip->set_value_rows(value_rows_of(settings));
 
     update_checker = parts.make_update_checker(gui);
+    if (parts.make_price_history) price_history = parts.make_price_history(settings);
 
     console::line("Brimlook initialized");
     console::line("Version: " + std::string(config::VERSION));
@@ -443,6 +444,16 @@ void Brimlook::_apply_choices(const PlayerSettings& chosen) {
     tooltip->set_value_rows(value_rows_of(chosen));
 }
 
+void Brimlook::_want_chart(const PriceInfo& info) {
+    if (!price_history || info.item_id.empty()) return;
+    {
+        std::lock_guard<std::mutex> guard(settings_mutex);
+        if (!settings.show_chart) return;
+    }
+    price_history->want(info.mode, info.item_id, info.name,
+                        [this](const PriceHistory& history) { tooltip->show_price_history(history); });
+}
+
 void Brimlook::_switch_mode(GameMode mode) {
     console::line("[INFO] Game mode: " + std::string(game_mode_label(mode)));
     {
@@ -649,9 +660,14 @@ void Brimlook::_hover_pass(const char*& stage) {
                     console::line("✓ " + *name);
                     stage = "showing the price";
                     tooltip->show_price_info(info, x, y);
+                    _want_chart(info);
                     if (gui) {
                         try {
                             gui->update_stats(*name);
+                        } catch (...) {
+                        }
+                        try {
+                            gui->add_to_tally(info);
                         } catch (...) {
                         }
                     }

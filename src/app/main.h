@@ -17,6 +17,7 @@
 #include "app/settings.h"
 #include "app/update_checker.h"
 #include "platform/platform.h"
+#include "prices/history_fetcher.h"
 #include "prices/price_lookup.h"
 #include "reading/recognizer.h"
 #include "ui/control_window.h"
@@ -69,6 +70,9 @@ struct BrimlookParts {
     // master: the control window's root, or null for a tooltip with its own root.
     std::function<std::unique_ptr<Tooltip>(QWidget* master)> make_tooltip;
     std::function<std::unique_ptr<UpdateCheckerControl>(ControlWindow* gui)> make_update_checker;
+    // The price history of the items shown, for the price window's chart,
+    // from the settings' price files; none, or null from it: no chart.
+    std::function<std::unique_ptr<HistoryFetcher>(const PlayerSettings& settings)> make_price_history;
     std::function<std::unique_ptr<platform::Listener>(platform::PointerCallback)> make_pointer_listener =
         platform::make_pointer_listener;
     std::function<std::unique_ptr<platform::Listener>(platform::KeyCallback)> make_key_listener =
@@ -165,6 +169,8 @@ private:
     void _save_settings(const PlayerSettings& changed);
     // The settings' hideout levels to the store, their value rows to the tooltip.
     void _apply_choices(const PlayerSettings& chosen);
+    // Asks for the shown item's last days, which go to the tooltip when they come.
+    void _want_chart(const PriceInfo& info);
 
     BrimlookParts parts;
     std::atomic<bool> running{false};
@@ -173,6 +179,8 @@ private:
     std::unique_ptr<Recognizer> recognizer;
     std::unique_ptr<Tooltip> tooltip;
     std::unique_ptr<UpdateCheckerControl> update_checker;
+    // After the tooltip, so that its thread has ended before the tooltip goes.
+    std::unique_ptr<HistoryFetcher> price_history;
 
     mutable std::mutex settings_mutex;
     PlayerSettings settings;

@@ -54,6 +54,8 @@ public:
     explicit LocalPriceDB(std::string api_url, int update_interval = config::PRICE_UPDATE_INTERVAL,
                           double timeout_seconds = 60.0,
                           std::string db_file = std::string(config::PRICE_DATABASE_FILE));
+    // Stops the refresh loop and waits for its thread without a limit: a
+    // download in flight ends by its own time-out.
     ~LocalPriceDB() override;
 
     LocalPriceDB(const LocalPriceDB&) = delete;

@@ -97,6 +97,8 @@ bool LocalPriceDB::update_database() {
 }
 
 LocalPriceDB::Outcome LocalPriceDB::_update() {
+    // Said the same whichever source serves the list (the provider's files
+    // or its query service): scripts that read the log wait for this line.
     console::line("[INFO] Loading items from Tarkov API...");
     const std::string file = db_file();
     std::shared_ptr<const PriceSnapshot> current = _snapshot();

@@ -78,6 +78,8 @@ public:
     virtual void show_calibration_dialog() = 0;
     virtual void show_update_notification(const std::string& new_version) = 0;
     virtual void update_stats(const std::string& item_name) = 0;
+    // An item whose price was shown, for the raid's tally.
+    virtual void add_to_tally(const PriceInfo&) {}
     virtual void update_ocr_scale() = 0;
     // The price list in use (its time), or a first download's progress;
     // shown in the window, which appears at once for a download.

@@ -38,6 +38,7 @@
 #include "base/game_language.h"
 #include "ui/about.h"
 #include "ui/fonts.h"
+#include "ui/tally_card.h"
 
 namespace {
 
@@ -363,7 +364,7 @@ ScannerGUI::ScannerGUI(ScannerControl* scanner) : scanner_(scanner) {
     root_ = new QWidget;
     root_->setObjectName("control_window");
     root_->setWindowTitle("Brimlook v1.0");
-    root_->setFixedSize(400, 550);
+    root_->setFixedSize(kWidth, kHeight);
     root_->setAttribute(Qt::WA_DeleteOnClose);  // closing destroys it and ends run()
     set_background(root_, bg_dark);
     build_layout();
@@ -499,6 +500,9 @@ void ScannerGUI::build_layout() {
     controls->addWidget(toggle_button_, 1);
     controls->addWidget(settings_button_);
     main->addLayout(controls);
+
+    tally_ = new TallyCard({segoe(9, true), segoe(8), segoe(8, true)});
+    add_padded(main, tally_, 20, 10, 10);
 
     // Hotkey card.
     QFrame* keys_card = make_card();
@@ -700,6 +704,12 @@ void ScannerGUI::update_stats(const std::string& item_name) {
         last_item_ = item_name;
         items_value_->setText(QString::number(items_scanned_));
         last_value_->setText(first_characters(item_name, 30));
+    });
+}
+
+void ScannerGUI::add_to_tally(const PriceInfo& info) {
+    queue([this, info] {
+        if (root_) tally_->add(info);
     });
 }
 

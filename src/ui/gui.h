@@ -17,6 +17,7 @@ class QLabel;
 class QObject;
 class QPushButton;
 class QWidget;
+class TallyCard;
 
 class ScannerGUI : public ControlWindow {
 public:
@@ -33,6 +34,7 @@ public:
     void show_calibration_dialog() override;
     void show_update_notification(const std::string& new_version) override;
     void update_stats(const std::string& item_name) override;
+    void add_to_tally(const PriceInfo& info) override;
     void update_ocr_scale() override;
     void show_price_status(const PriceListStatus& status) override;
     void show_game_mode(GameMode mode) override;
@@ -67,8 +69,13 @@ public:
     QComboBox* mode_choice() const { return mode_choice_; }
     QPushButton* settings_button() const { return settings_button_; }
     QPushButton* about_button() const { return about_button_; }
+    TallyCard* tally() const { return tally_; }
     GameMode shown_game_mode() const { return game_mode_; }
     QColor status_color() const;
+
+    // The window's fixed size.
+    static constexpr int kWidth = 400;
+    static constexpr int kHeight = 710;
 
     // Palette.
     static constexpr const char* bg_dark = "#1e1e1e";
@@ -114,4 +121,5 @@ private:
     QComboBox* mode_choice_ = nullptr;
     QPushButton* settings_button_ = nullptr;
     QPushButton* about_button_ = nullptr;
+    TallyCard* tally_ = nullptr;
 };

@@ -26,6 +26,7 @@
 #include "base/config.h"
 #include "base/game_mode.h"
 #include "ui/fonts.h"
+#include "ui/price_chart.h"
 
 // The labels and separators of the tooltip being filled, kept from one item
 // to the next: making them anew for every item cost about a third of a show.
@@ -457,6 +458,10 @@ void PriceTooltip::set_value_rows(const ValueRows& rows) {
     queue([this, rows] { value_rows_ = rows; });
 }
 
+void PriceTooltip::show_price_history(const PriceHistory& history) {
+    queue([this, history] { _show_chart(history); });
+}
+
 void PriceTooltip::hide() {
     queue([this] {
         if (tooltip_) {
@@ -535,6 +540,9 @@ void PriceTooltip::_show_price_info_internal(const PriceInfo& info, int x, int y
     if (destroyed_) return;
     if (!tooltip_) create_tooltip();
     clear_layout(rows_);
+    if (chart_) chart_->hide();
+    shown_item_ = info.item_id;
+    shown_mode_ = info.mode;
     pool_->start();
     filling = pool_.get();
     struct Done {
@@ -626,6 +634,20 @@ QPoint PriceTooltip::place_for(int x, int y, int w, int h, const DesktopRect& mo
     return {static_cast<int>(left), static_cast<int>(top)};
 }
 
+void PriceTooltip::_show_chart(const PriceHistory& history) {
+    if (destroyed_ || !tooltip_ || !is_visible_ || !value_rows_.chart) return;
+    if (history.item_id.empty() || history.item_id != shown_item_ || history.mode != shown_mode_) return;
+    if (!chart_) chart_ = new PriceChart(frame_);
+    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::system_clock::now().time_since_epoch());
+    if (!chart_->set_points(history.points, now.count())) return;
+    if (rows_->indexOf(chart_) < 0) rows_->addWidget(chart_);
+    chart_->show();
+    // The window grows at its bottom edge; its top-left corner stays.
+    rows_->activate();
+    tooltip_->layout()->activate();
+}
+
 namespace {
 
 // A monitor as Qt sees it: its rectangle in pixels, and how many of them
@@ -647,6 +669,9 @@ ScreenPixels pixels_of(const QScreen& screen) {
 }  // namespace
 
 void PriceTooltip::_place(int x, int y) {
+    // The frame's rows first: until they are laid out, the window's layout
+    // sizes it for the item before.
+    rows_->activate();
     tooltip_->layout()->activate();
     // Pointer positions are desktop pixels; under display scaling Qt places
     // windows in units of the screen's scaling: place in pixels on the
@@ -657,7 +682,9 @@ void PriceTooltip::_place(int x, int y) {
     std::vector<DesktopRect> monitors;
     for (const ScreenPixels& s : screens) monitors.push_back(s.pixels);
     const ScreenPixels& on = screens[monitor_at(monitors, x, y)];
-    const QSize size = tooltip_->size();
+    QSize size = tooltip_->size();
+    // Placed as without the chart, which came later: it must not move the window.
+    if (chart_ && !chart_->isHidden()) size.rheight() -= chart_->height();
     const QPoint px = place_for(x, y, qRound(size.width() * on.ratio), qRound(size.height() * on.ratio), on.pixels);
     const QPoint origin(on.pixels.left, on.pixels.top);
     tooltip_->move(origin + QPoint(qRound((px.x() - origin.x()) / on.ratio), qRound((px.y() - origin.y()) / on.ratio)));

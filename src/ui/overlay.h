@@ -13,6 +13,7 @@
 
 #include "base/config.h"
 #include "base/desktop.h"
+#include "ui/price_chart.h"
 #include "ui/tooltip.h"
 
 class QObject;
@@ -37,6 +38,9 @@ public:
     void run_event_loop() override;
     // Queued like the prices, so it counts for every price asked for after it.
     void set_value_rows(const ValueRows& rows) override;
+    // Queued like the prices; the chart grows the window downwards and
+    // never moves it.
+    void show_price_history(const PriceHistory& history) override;
 
     // "1,234,567 ₽": cut toward zero, groups of three.
     static std::string format_price(double value);
@@ -58,12 +62,15 @@ public:
     QWidget* tooltip() const { return tooltip_; }
     QWidget* frame() const { return frame_; }
     bool is_visible() const { return is_visible_; }
+    // Null until a first chart was drawn; hidden while the item has none.
+    PriceChart* chart() const { return chart_; }
 
 private:
     void create_tooltip();
     void _warm_up();
     void _show_price_info_internal(const PriceInfo& info, int x, int y);
     void _place(int x, int y);
+    void _show_chart(const PriceHistory& history);
     void _destroy_internal();
     template <class F>
     void queue(F&& work);
@@ -80,6 +87,9 @@ private:
     bool warmed_up_ = false;  // the fonts laid out once (_warm_up)
     Sections sections_;
     ValueRows value_rows_;
+    QPointer<PriceChart> chart_;
+    std::string shown_item_;  // the item shown, its id, for the chart that follows
+    GameMode shown_mode_ = GameMode::regular;
 
     std::mutex root_mutex_;
     std::condition_variable root_gone_;

@@ -3,6 +3,7 @@
 // thread and returns at once.
 
 #include "base/config.h"
+#include "base/price_history.h"
 #include "base/price_info.h"
 
 // The rows of an item's value and needs below its prices, each of which the
@@ -36,4 +37,7 @@ public:
     virtual void run_event_loop() = 0;
     // For the prices shown after it.
     virtual void set_value_rows(const ValueRows& rows) = 0;
+    // The item's last days, fetched after its prices were shown: drawn
+    // below them when the window still shows that item.
+    virtual void show_price_history(const PriceHistory&) {}
 };

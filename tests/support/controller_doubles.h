@@ -248,6 +248,18 @@ public:
         std::lock_guard<std::mutex> g(m_);
         return value_rows_;
     }
+    // Recorded as "chart" calls, with the item's id as the name.
+    void show_price_history(const PriceHistory& history) override {
+        {
+            std::lock_guard<std::mutex> g(m_);
+            histories_.push_back(history);
+        }
+        record({"chart", 0, 0, clock_.elapsed(), history.item_id});
+    }
+    std::vector<PriceHistory> histories() {
+        std::lock_guard<std::mutex> g(m_);
+        return histories_;
+    }
 
     std::vector<Call> snapshot() {
         std::lock_guard<std::mutex> g(m_);
@@ -273,6 +285,7 @@ private:
     std::mutex m_;
     std::vector<Call> calls_;
     std::vector<ValueRows> value_rows_;
+    std::vector<PriceHistory> histories_;
 };
 
 class FakeUpdateChecker : public UpdateCheckerControl {
@@ -320,6 +333,7 @@ public:
         stats.push_back(name);
         if (fail_stats) throw std::runtime_error("widget gone");
     }
+    void add_to_tally(const PriceInfo& info) override { tallied.push_back(info.name); }
     void update_ocr_scale() override { mark("gui.update_ocr_scale"); }
     void destroy() override {
         mark("gui.destroy");
@@ -349,6 +363,7 @@ public:
 
     ScannerControl* scanner = nullptr;
     std::vector<std::string> stats;
+    std::vector<std::string> tallied;  // the names of the items handed to the tally
     bool fail_stats = false;
     bool fail_destroy = false;
     std::function<void()> on_run;

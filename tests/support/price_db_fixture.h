@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,7 +14,9 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
+#include "console_lines.h"
 #include "files.h"
 #include "loopback_server.h"
 #include "prices/local_price_db.h"
@@ -61,4 +64,24 @@ inline std::unique_ptr<LocalPriceDB> downloaded_store(LoopbackServer& server, co
     auto db = LocalPriceDB::unloaded(server.url("/graphql"), db_file, 5.0);
     if (!db->update_database()) throw std::runtime_error("set-up download failed");
     return db;
+}
+
+// A cache file of one item, saved at last_update.
+inline std::string tiny_cache(double last_update) {
+    char number[64];
+    std::snprintf(number, sizeof number, "%.6f", last_update);
+    return std::string(R"({"items_by_name":{"salt":{"id":"s1","name":"Salt","shortName":"Salt"}},)") +
+           R"("items_by_id":{"s1":{"id":"s1","name":"Salt","shortName":"Salt"}},"last_update":)" + number + "}";
+}
+
+// One refresh of the store and what it printed.
+struct Refresh {
+    bool ok;
+    std::vector<std::string> lines;
+};
+
+inline Refresh update(LocalPriceDB& db) {
+    capture_console();
+    const bool ok = db.update_database();
+    return {ok, lines_of(captured_console())};
 }

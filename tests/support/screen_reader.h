@@ -14,6 +14,7 @@
 #include "platform/image/image_screen.h"
 #include "prices/local_price_db.h"
 #include "reading/image_recognition_v5_ocr.h"
+#include "console_lines.h"
 #include "reading/read_step.h"
 
 class ReaderOnScreens : public ::testing::Test {
@@ -23,9 +24,9 @@ protected:
         store_ = LocalPriceDB::unloaded("http://127.0.0.1:9/graphql", "/nonexistent/brimlook-price.json").release();
         store_->apply_api_answer(read_file(std::string(BRIMLOOK_TEST_DATA) + "/api-answer.json"));
         screen_ = new platform::ImageScreen(cv::Mat(1080, 1920, CV_8UC3, cv::Scalar(20, 20, 20)));
-        testing::internal::CaptureStdout();
+        capture_console();
         recognizer_ = new ItemRecognizerV5(*screen_, [](const std::string& t) { return store_->names_item(t); });
-        testing::internal::GetCapturedStdout();
+        captured_console();
     }
     static void TearDownTestSuite() {
         delete recognizer_;
@@ -48,13 +49,13 @@ protected:
     static Read read(const cv::Mat& image, const std::vector<DesktopRect>& layout, QPoint pointer) {
         screen_->set_image(image);
         screen_->set_layout(layout);
-        testing::internal::CaptureStdout();
+        capture_console();
         recognizer_->detect_screen_resolution();
         const auto start = std::chrono::steady_clock::now();
         Read r;
         r.text = recognizer_->recognize_item_at_position(pointer.x(), pointer.y());
         r.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        r.log = testing::internal::GetCapturedStdout();
+        r.log = captured_console();
         screen_->set_layout({});  // one monitor again for the next test
         r.step = recognizer_->last_step();
         if (r.text) {
