@@ -15,7 +15,9 @@
 #include <thread>
 #include <vector>
 
-#include "app/main.h"
+#include "app/controller.h"
+#include "app/entry.h"
+#include "app/hotkeys.h"
 #include "eventually.h"
 #include "console_lines.h"
 #include "controller_doubles.h"

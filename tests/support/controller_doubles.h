@@ -18,7 +18,7 @@
 #include <vector>
 
 
-#include "app/main.h"
+#include "app/parts.h"
 #include "app/update_checker.h"
 #include "base/console.h"
 
