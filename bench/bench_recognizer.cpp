@@ -20,6 +20,7 @@
 #include "game_screens.h"
 #include "platform/image/image_screen.h"
 #include "reading/image_recognition_v5_ocr.h"
+#include "reading/read_step.h"
 #include "tooltip_render.h"
 
 extern char** environ;
@@ -99,9 +100,10 @@ void BM_RecognizeFirstAttemptTwoLanguages(benchmark::State& state) {
     static RussianSetup s;
     const int x = s.pointer.x(), y = s.pointer.y();
     const auto check = s.recognizer->recognize_item_at_position(x, y);
-    if (!check || *check != kRussianName || s.recognizer->last_step() != "dark box, attempt 1") {
-        state.SkipWithError(("the Russian name is not read on the first attempt: " + check.value_or("nothing") +
-                             " (" + s.recognizer->last_step() + ")")
+    if (!check || *check != kRussianName ||
+        s.recognizer->last_step() != FoundBy{.step = ReadStep::DarkBox, .attempt = 1}) {
+        state.SkipWithError(("the Russian name is not read on the first attempt: " + check.value_or("nothing") + " (" +
+                             step_text(s.recognizer->last_step()) + ")")
                                 .c_str());
         return;
     }

@@ -72,6 +72,7 @@
 #include "prices/cache_file.h"
 #include "prices/local_price_db.h"
 #include "reading/image_recognition_v5_ocr.h"
+#include "reading/read_step.h"
 #include "tooltip_render.h"
 
 namespace {
@@ -83,6 +84,14 @@ enum Kind { kAnchored, kCentred, kSynthetic, kKinds };
 const char* const kKindNames[] = {"anchored", "centred", "synthetic"};
 
 enum class Outcome { Right, Wrong, Nothing };
+
+const FoundBy kFirstAttempt{.step = ReadStep::DarkBox, .attempt = 1};
+
+// A step as the totals count it: the dark box's five attempts as one.
+std::string counted_as(const std::optional<FoundBy>& step) {
+    if (step && step->step == ReadStep::DarkBox && !step->reread) return "dark box";
+    return step_text(step);
+}
 
 struct Tally {
     int right = 0, wrong = 0, nothing = 0;
@@ -406,7 +415,8 @@ private:
     // processor milliseconds.
     struct Reading {
         std::optional<std::string> text;
-        std::string step, log;
+        std::optional<FoundBy> step;
+        std::string log;
         double ms = 0, cpu = 0;
     };
     struct ShapeRow {
@@ -568,7 +578,7 @@ private:
         Tally& t = row.at[r];
         (outcome == Outcome::Right ? t.right : outcome == Outcome::Wrong ? t.wrong : t.nothing)++;
         t.two_line += tip.lines.size() > 1;
-        if (reading && step == "dark box, attempt 1") row.first_attempt.add(ms, cpu);
+        if (reading && step == kFirstAttempt) row.first_attempt.add(ms, cpu);
         if (options_.log && outcome != Outcome::Right) std::fprintf(capture_.out(), "%s", log.c_str());
         if (!options_.dump.empty() && outcome != Outcome::Right) {
             const std::string file =
@@ -582,7 +592,7 @@ private:
                          std::string(language.game_code).c_str(), look.name, r ? 1440 : 1080,
                          names[static_cast<int>(outcome)], tip.rect.width(), truth.c_str(),
                          reading ? ("'" + *reading + "'").c_str() : "-", other_item ? (" = " + found).c_str() : "",
-                         step.c_str(), ms);
+                         step_text(step).c_str(), ms);
             std::fflush(capture_.out());
         }
     }
@@ -692,9 +702,9 @@ private:
             t.narrow_right += outcome == Outcome::Right;
         }
         t.two_line += lines > 1;
-        if (reading && step == "dark box, attempt 1") first_attempt_[r].add(ms, cpu);
+        if (reading && step == kFirstAttempt) first_attempt_[r].add(ms, cpu);
         if (reading) read_[r].add(ms, cpu);
-        if (outcome == Outcome::Right) ++steps_[r][step.rfind("dark box", 0) == 0 ? "dark box" : step];
+        if (outcome == Outcome::Right) ++steps_[r][counted_as(step)];
         if (options_.log && outcome != Outcome::Right) std::fprintf(capture_.out(), "%s", log.c_str());
         if (!options_.dump.empty() && outcome != Outcome::Right) {
             const std::string file = options_.dump + "/miss_" + std::to_string(++dumped_) + ".png";
@@ -706,7 +716,7 @@ private:
             std::fprintf(capture_.out(), "%dx%d %-9s %-7s box %4d  %-50s read %s%s  (%s) %.0f ms\n", kSizes[r].width(),
                          kSizes[r].height(), kKindNames[kind], names[static_cast<int>(outcome)], box_width,
                          truth.c_str(), reading ? ("'" + *reading + "'").c_str() : "-",
-                         outcome == Outcome::Wrong ? (" = " + found_name).c_str() : "", step.c_str(), ms);
+                         outcome == Outcome::Wrong ? (" = " + found_name).c_str() : "", step_text(step).c_str(), ms);
             std::fflush(capture_.out());
         }
     }

@@ -12,14 +12,26 @@ set(os_headers
   "direct\\.h" "process\\.h" "conio\\.h" "activation\\.h" "inspectable\\.h")
 list(JOIN os_headers "|" os_pattern)
 
-# Who may include whom, folder by folder.
-set(allowed_base base platform)
-set(allowed_platform platform base)
-set(allowed_prices prices base platform)
-set(allowed_reading reading base platform)
-set(allowed_ui ui base)
-set(allowed_app app base platform prices reading ui)
+# Who may include whom, folder by folder: the "May include:" line under each
+# "### `room/`" heading of ARCHITECTURE.md, so the document cannot drift.
 set(rooms base platform prices reading ui app)
+file(STRINGS "${SOURCE_DIR}/ARCHITECTURE.md" architecture)
+set(room "")
+foreach(line IN LISTS architecture)
+  if(line MATCHES "^### `([a-z0-9_]+)/`")
+    set(room ${CMAKE_MATCH_1})
+  elseif(room AND line MATCHES "^May include: (.*)")
+    string(REGEX MATCHALL "`[a-z0-9_]+`" names "${CMAKE_MATCH_1}")
+    list(TRANSFORM names REPLACE "`" "")
+    set(allowed_${room} ${names})
+    set(room "")
+  endif()
+endforeach()
+foreach(room ${rooms})
+  if(NOT DEFINED allowed_${room})
+    message(FATAL_ERROR "Layout check: ARCHITECTURE.md has no \"May include:\" line for ${room}/")
+  endif()
+endforeach()
 
 # The testbed's headers, by the names its users include them by.
 file(GLOB_RECURSE testbed_headers "${SOURCE_DIR}/tools/testbed/*.h")

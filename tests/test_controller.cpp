@@ -15,7 +15,9 @@
 #include <thread>
 #include <vector>
 
-#include "app/main.h"
+#include "app/controller.h"
+#include "app/entry.h"
+#include "app/hotkeys.h"
 #include "eventually.h"
 #include "console_lines.h"
 #include "controller_doubles.h"
@@ -114,7 +116,7 @@ TEST(Construction, StartsInTheSavedGameMode) {
         EXPECT_EQ(*d.store_settings, for_store);
         EXPECT_EQ(controller.game_mode(), mode);
         EXPECT_TRUE(d.store->switches().empty()) << "made for the mode: nothing to switch";
-        EXPECT_TRUE(d.saved.empty()) << "nothing changed, nothing saved";
+        EXPECT_TRUE(d.saves().empty()) << "nothing changed, nothing saved";
     }
 }
 
@@ -492,7 +494,7 @@ TEST(GameModeSwitch, SavesAtOnceAndTheStoreFollowsInOrderOnAnotherThread) {
     EXPECT_EQ(captured_console(),
               "[INFO] Game mode: PvE\n[INFO] Game mode: PvP\n[INFO] Game mode: PvE\n[INFO] Game mode: PvP\n");
     M saved;
-    for (const PlayerSettings& s : rig.d.saved) {
+    for (const PlayerSettings& s : rig.d.saves()) {
         saved.push_back(s.game_mode);
         EXPECT_EQ(s.api_url, api) << "a save keeps the other settings";
     }
@@ -527,10 +529,13 @@ TEST(GameModeSwitch, AModeWhosePricesAreNotPublishedIsNotKept) {
     rig.controller->set_game_mode(GameMode::pvp_season);
     EXPECT_EQ(rig.controller->game_mode(), GameMode::pvp_season) << "the pick is taken at once";
     ASSERT_TRUE(eventually([&] { return rig.controller->game_mode() == GameMode::regular; }));
+    // The mode goes back before the settings are saved with it.
+    ASSERT_TRUE(eventually([&] { return rig.d.saves().size() >= 2; }));
     captured_console();
-    ASSERT_EQ(rig.d.saved.size(), 2u);
-    EXPECT_EQ(rig.d.saved[0].game_mode, GameMode::pvp_season);
-    EXPECT_EQ(rig.d.saved[1].game_mode, GameMode::regular);
+    const std::vector<PlayerSettings> saved = rig.d.saves();
+    ASSERT_EQ(saved.size(), 2u);
+    EXPECT_EQ(saved[0].game_mode, GameMode::pvp_season);
+    EXPECT_EQ(saved[1].game_mode, GameMode::regular);
     ASSERT_TRUE(eventually([&] { return !rig.gui->modes_shown().empty(); }));
     EXPECT_EQ(rig.gui->modes_shown(), std::vector<GameMode>{GameMode::regular});
     // The next pick goes through as any other.
@@ -638,8 +643,8 @@ TEST(PlayerChoicesChange, SavedOnesAppliedAtStartAndTheDialogsSavedAndApplied) {
         rig.controller->set_player_choices(c.chosen);
         const std::string out = captured_console();
         EXPECT_EQ(rig.controller->player_choices(), c.kept);
-        ASSERT_FALSE(rig.d.saved.empty());
-        const PlayerSettings& saved = rig.d.saved.back();
+        ASSERT_FALSE(rig.d.saves().empty());
+        const PlayerSettings saved = rig.d.saves().back();
         EXPECT_EQ(saved.api_url, loaded.api_url) << "a save keeps the other settings";
         EXPECT_EQ(saved.game_mode, c.kept.game_mode);
         EXPECT_EQ(saved.intel_center_level, c.kept.intel_center_level);
@@ -656,7 +661,7 @@ TEST(PlayerChoicesChange, SavedOnesAppliedAtStartAndTheDialogsSavedAndApplied) {
         EXPECT_EQ(out.find("[INFO] Game mode: ") != std::string::npos, switched) << out;
         ASSERT_TRUE(eventually([&] { return rig.d.store->game_mode() == c.kept.game_mode; }));
     }
-    EXPECT_EQ(rig.d.saved.size(), 3u);
+    EXPECT_EQ(rig.d.saves().size(), 3u);
     std::vector<GameMode> switches;
     for (const auto& sw : rig.d.store->switches()) {
         switches.push_back(sw.mode);
@@ -728,8 +733,8 @@ TEST(GameLanguageChoice, ChosenOrDetectedAtStartAndSwitchedByTheDialog) {
             if (line.rfind("[INFO] Game language: ", 0) == 0) lines.push_back(line);
         EXPECT_EQ(lines, c.line ? std::vector<std::string>{c.line} : std::vector<std::string>{});
         EXPECT_EQ(controller->language().game_code, c.in_use);
-        ASSERT_FALSE(d.saved.empty());
-        EXPECT_EQ(d.saved.back().language, c.chosen);
+        ASSERT_FALSE(d.saves().empty());
+        EXPECT_EQ(d.saves().back().language, c.chosen);
         if (c.line) handed.push_back(&controller->language());
         ASSERT_TRUE(eventually([&] { return d.store->language_switches().size() == handed.size(); }));
         ASSERT_TRUE(eventually([&] { return d.recognizer_languages().size() == handed.size(); }));

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/main.h"
+#include "app/controller.h"
 #include "controller_doubles.h"
 #include "eventually.h"
 #include "console_lines.h"

@@ -42,7 +42,7 @@
 #include <QTreeWidget>
 #include <QUrl>
 
-#include "app/main.h"
+#include "app/controller.h"
 #include "app/settings.h"
 #include "base/config.h"
 #include "base/game_language.h"

@@ -17,7 +17,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "app/main.h"
+#include "app/controller.h"
+#include "app/entry.h"
+#include "app/hotkeys.h"
 #include "eventually.h"
 #include "controller_doubles.h"
 #include "platform/platform.h"

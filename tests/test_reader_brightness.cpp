@@ -68,7 +68,7 @@ TEST_F(ReaderOnBrightScreens, EachLookGivesTheItemsPriceOrNone) {
             EXPECT_TRUE(!r.name || r.name == c.name) << "wrong item '" << *r.name << "'\n" << r.log;
             char line[200];
             std::snprintf(line, sizeof line, "%-52s %-6s %6.1f ms  %s\n", label.c_str(),
-                          r.name == c.name || (!shown && !r.name) ? "right" : "WRONG", r.ms, r.step.c_str());
+                          r.name == c.name || (!shown && !r.name) ? "right" : "WRONG", r.ms, step_text(r.step).c_str());
             table += line;
         }
     }

@@ -15,6 +15,7 @@
 
 #include "console_lines.h"
 #include "game_screens.h"
+#include "read_steps.h"
 #include "screen_reader.h"
 
 namespace {
@@ -130,7 +131,8 @@ TEST_F(ReaderOnGameScreens, EveryEdgeCaseGivesTheItemsPriceOrNone) {
         if (r.name) got = row.screen.name == *r.name ? Outcome::Right : Outcome::WrongItem;
         char line[320];
         std::snprintf(line, sizeof line, "%-31s %-11s %-11s %-20s %s\n", row.screen.label.c_str(), to_string(row.want),
-                      to_string(got), recognizer_->last_step().c_str(), read ? ("'" + *read + "'").c_str() : "-");
+                      to_string(got), step_text(recognizer_->last_step()).c_str(),
+                      read ? ("'" + *read + "'").c_str() : "-");
         table += line;
         EXPECT_EQ(to_string(got), std::string(to_string(row.want))) << log;
     }
@@ -147,11 +149,11 @@ namespace {
 TEST_F(ReaderOnGameScreens, TheFramedBoxIsWhereTheGameDrewIt) {
     const struct {
         Case screen;
-        const char* step;
+        FoundBy step;
     } cases[] = {
-        {{"common name", k1080, "Salewa first aid kit", A}, "framed box"},
-        {{"narrow box", k1080, "Toothpaste", A}, "short name"},
-        {{"2 px frame", k2160, "Salewa first aid kit", C, Where::CaptureLeft}, "framed box"},
+        {{"common name", k1080, "Salewa first aid kit", A}, {.step = ReadStep::FramedBox}},
+        {{"narrow box", k1080, "Toothpaste", A}, {.step = ReadStep::ShortName}},
+        {{"2 px frame", k2160, "Salewa first aid kit", C, Where::CaptureLeft}, {.step = ReadStep::FramedBox}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.screen.label);
@@ -169,7 +171,7 @@ TEST_F(ReaderOnGameScreens, TheFramedBoxIsWhereTheGameDrewIt) {
                                   std::to_string(inside.height()) + "px at (" + std::to_string(inside.x()) + "," +
                                   std::to_string(inside.y()) + ")";
         EXPECT_NE(std::find(lines.begin(), lines.end(), found), lines.end()) << testing::PrintToString(lines);
-        EXPECT_EQ(lines.back(), "[DEBUG] Valid item recognized: '" + *read + "' (" + c.step + ")");
+        EXPECT_EQ(lines.back(), "[DEBUG] Valid item recognized: '" + *read + "' (" + step_in_lines(c.step) + ")");
         EXPECT_EQ(recognizer_->last_step(), c.step);
     }
 }
@@ -236,7 +238,7 @@ TEST_F(ReaderOnGameScreens, UnderEveryLookAndLanguageNeverAnotherItemsPrice) {
         }
         char line[320];
         std::snprintf(line, sizeof line, "%-31s %-11s %-20s %s\n", row.screen.label.c_str(), to_string(got),
-                      recognizer_->last_step().c_str(), read ? ("'" + *read + "'").c_str() : "-");
+                      step_text(recognizer_->last_step()).c_str(), read ? ("'" + *read + "'").c_str() : "-");
         table += line;
         EXPECT_NE(got, Outcome::WrongItem) << log;
         if (row.must_read) {

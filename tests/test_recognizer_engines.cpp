@@ -1,33 +1,20 @@
 // How the recognizer chooses and uses its OCR engines, with engines handed in:
-// the selection order and its lines, Windows OCR's PNG road and joined lines,
-// and engine failures reported by the reader.
+// the selection order and its lines, and engine failures reported by the
+// reader.
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <opencv2/imgcodecs.hpp>
-#include <opencv2/imgproc.hpp>
+#include <opencv2/core.hpp>
 
 #include "console_lines.h"
 #include "platform/image/image_screen.h"
 #include "reading/image_recognition_v5_ocr.h"
+#include "system_ocr_double.h"
 
 namespace {
-
-// Stands in for Windows.Media.Ocr: answers with fixed lines and keeps the
-// PNG files it was handed.
-struct FakeSystemOcr : platform::SystemOcr {
-    std::vector<std::string> lines;
-    std::string failure;
-    std::vector<std::vector<unsigned char>>* seen = nullptr;
-    std::vector<std::string> read_lines(const std::vector<unsigned char>& png) override {
-        if (seen) seen->push_back(png);
-        if (!failure.empty()) throw std::runtime_error(failure);
-        return lines;
-    }
-};
 
 // A reader that answers with fixed text or fails.
 struct FakeEngine : OcrEngine {
@@ -168,55 +155,6 @@ TEST_F(EngineTest, SelectionOrderAndItsLines) {
         EXPECT_EQ(m.recognizer->ocr_engine != nullptr, c.windows);
         EXPECT_EQ(asked, c.tesseract_asked);
     }
-}
-
-// Windows OCR reads a PNG of the doubled crop in true colours and joins the
-// engine's lines with single spaces.
-TEST_F(EngineTest, WindowsOcrReadsTheDoubledCropAndJoinsLines) {
-    bool asked = false;
-    std::vector<std::vector<unsigned char>> seen;
-    Made m = make(windows_answering({"  Graphics card", "Electronics "}, &asked, &seen));
-    const cv::Mat crop(30, 120, CV_8UC3, cv::Scalar(10, 20, 200));  // blue-green-red: red
-    capture_console();
-    EXPECT_EQ(m.recognizer->extract_tooltip_text_ocr(crop), "Graphics card Electronics");
-    EXPECT_EQ(captured_console(), "");
-    ASSERT_EQ(seen.size(), 1u);
-    const cv::Mat decoded = cv::imdecode(seen[0], cv::IMREAD_UNCHANGED);
-    ASSERT_EQ(decoded.size(), cv::Size(240, 60));
-    EXPECT_EQ(decoded.at<cv::Vec3b>(30, 120), cv::Vec3b(10, 20, 200)) << "the file must hold the true colours";
-}
-
-// The second read of a box goes through the same interface: Windows OCR
-// takes each line image, dark text on white, by its own road.
-TEST_F(EngineTest, WindowsOcrRereadsABoxLineByLine) {
-    bool asked = false;
-    std::vector<std::vector<unsigned char>> seen;
-    Made m = make(windows_answering({"Graphics card"}, &asked, &seen));
-    cv::Mat box(24, 200, CV_8UC3, cv::Scalar(26, 26, 26));
-    cv::rectangle(box, cv::Rect(20, 8, 150, 9), cv::Scalar(228, 228, 228), cv::FILLED);
-    capture_console();
-    EXPECT_EQ(m.recognizer->reread_tooltip_text_ocr(box), "Graphics card");
-    EXPECT_EQ(captured_console(), "");
-    ASSERT_EQ(seen.size(), 1u);
-    const cv::Mat line = ItemRecognizerV5::text_line_images(box, 1.0).front();
-    const cv::Mat decoded = cv::imdecode(seen[0], cv::IMREAD_UNCHANGED);
-    ASSERT_EQ(decoded.size(), cv::Size(line.cols * 2, line.rows * 2)) << "doubled, as every Windows OCR read";
-    EXPECT_EQ(decoded.at<cv::Vec3b>(2, 2), cv::Vec3b(255, 255, 255)) << "a white ground";
-    EXPECT_FALSE(asked);
-}
-
-TEST(WindowsOcrLines, JoinAndTrim) {
-    const struct {
-        std::vector<std::string> lines;
-        std::optional<std::string> joined;
-    } cases[] = {
-        {{"Graphics card"}, "Graphics card"},
-        {{"Graphics", "card"}, "Graphics card"},
-        {{" Field med kit "}, "Field med kit"},
-        {{}, std::nullopt},
-        {{"", " "}, std::nullopt},
-    };
-    for (const auto& c : cases) EXPECT_EQ(WindowsOCR::join_lines(c.lines), c.joined);
 }
 
 TEST_F(EngineTest, EngineFailuresAreReportedAndReadAsNothing) {

@@ -272,16 +272,6 @@ protected:
     fs::path folder_;
 };
 
-TEST_F(DebugImageTest, FileNameHasCounterTimeAndLabel) {
-    std::tm t{};
-    t.tm_hour = 14;
-    t.tm_min = 5;
-    t.tm_sec = 9;
-    EXPECT_EQ(ItemRecognizerV5::debug_file_name("debug_screenshots", 3, t, "attempt_0_box"),
-              "debug_screenshots/scan_0003_140509_attempt_0_box.png");
-    EXPECT_EQ(ItemRecognizerV5::debug_file_name("d", 12345, t, ""), "d/scan_12345_140509_.png");
-}
-
 TEST_F(DebugImageTest, SavesTrueColoursAndCounts) {
     cv::Mat image(10, 20, CV_8UC3, cv::Scalar(0, 0, 0));
     image.at<cv::Vec3b>(2, 3) = {255, 0, 0};  // blue

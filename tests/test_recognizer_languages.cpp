@@ -1,9 +1,6 @@
 // The reader in the game's other languages: real Tesseract with the
 // language's data (and English, for the names that mix in Latin words) on a
-// tooltip drawn as the game draws it, the engine choice for a language, and
-// the fallback to English where the language's data is not installed.
-#include <unistd.h>
-
+// tooltip drawn as the game draws it, and the engine choice for a language.
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -17,58 +14,8 @@
 #include "game_screens.h"
 #include "platform/image/image_screen.h"
 #include "reading/image_recognition_v5_ocr.h"
-#include "reading/tesseract_ocr.h"
 
 namespace {
-
-// What the process writes on its standard error stream while alive, whoever
-// writes it: Tesseract prints its own complaints there, past the console.
-class StderrText {
-public:
-    StderrText() : file_(std::tmpfile()) {
-        std::fflush(stderr);
-        saved_ = ::dup(STDERR_FILENO);
-        ::dup2(::fileno(file_), STDERR_FILENO);
-    }
-    ~StderrText() {
-        restore();
-        std::fclose(file_);
-    }
-    std::string take() {
-        restore();
-        std::string text;
-        std::rewind(file_);
-        for (int c; (c = std::fgetc(file_)) != EOF;) text.push_back(static_cast<char>(c));
-        return text;
-    }
-
-private:
-    void restore() {
-        if (saved_ < 0) return;
-        std::fflush(stderr);
-        ::dup2(saved_, STDERR_FILENO);
-        ::close(saved_);
-        saved_ = -1;
-    }
-    std::FILE* file_;
-    int saved_ = -1;
-};
-
-struct Shown {
-    cv::Mat image;
-    QPoint pointer;
-};
-
-// The stash at 1080p with the name's tooltip where the reader looks first.
-Shown screen_with(const std::string& name) {
-    const auto& items = game_screens::items();
-    static const gamescreen::Stash stash(items, game_screens::k1080, 7);
-    const QPoint pointer = stash.cell_rect(stash.columns() * 35 / 100, stash.rows() * 45 / 100).center();
-    const gamescreen::Item item{"test", QString::fromStdString(name), ""};
-    const auto tip = gamescreen::tooltip_for(item, pointer, gamescreen::Placement::Centred, game_screens::k1080,
-                                             gamescreen::pointer_jitter_seed(pointer));
-    return {game_screens::to_mat(stash.picture(pointer, tip)), pointer};
-}
 
 const GameLanguage& language(const char* code) {
     const GameLanguage* found = find_game_language(code);
@@ -88,7 +35,7 @@ TEST(ReaderLanguages, ReadsEachLanguagesNamesWithItsData) {
     };
     std::set<std::string> names;
     for (const auto& c : cases) names.insert(c.name);
-    platform::ImageScreen screen(screen_with(cases[0].name).image);
+    platform::ImageScreen screen(game_screens::with_name(cases[0].name).image);
     // The store's check stands in as the list of the names shown.
     capture_console();
     ItemRecognizerV5 recognizer(
@@ -103,7 +50,7 @@ TEST(ReaderLanguages, ReadsEachLanguagesNamesWithItsData) {
             EXPECT_TRUE(has_line_starting(lines, "[INFO] Tesseract OCR is being used"))
                 << testing::PrintToString(lines);
         }
-        const Shown shown = screen_with(c.name);
+        const auto shown = game_screens::with_name(c.name);
         screen.set_image(shown.image);
         capture_console();
         const auto read = recognizer.recognize_item_at_position(shown.pointer.x(), shown.pointer.y());
@@ -115,7 +62,7 @@ TEST(ReaderLanguages, ReadsEachLanguagesNamesWithItsData) {
 // English data cannot read the other scripts: the language's data decides.
 TEST(ReaderLanguages, EnglishDataDoesNotReadCyrillic) {
     const std::string name = "Оперативная память";
-    const Shown shown = screen_with(name);
+    const auto shown = game_screens::with_name(name);
     platform::ImageScreen screen(shown.image);
     capture_console();
     ItemRecognizerV5 recognizer(screen, [&name](const std::string& text) { return text == name; });
@@ -123,41 +70,6 @@ TEST(ReaderLanguages, EnglishDataDoesNotReadCyrillic) {
     capture_console();
     EXPECT_FALSE(recognizer.recognize_item_at_position(shown.pointer.x(), shown.pointer.y()));
     captured_console();
-}
-
-TEST(ReaderLanguages, MissingDataWarnsOnceAndReadsEnglish) {
-    const struct {
-        const char* data;
-        const char* warning;
-    } cases[] = {
-        {"xyz", "[WARNING] Tesseract has no xyz data: install tesseract-ocr-xyz; reading English"},
-        {"abc_def+eng", "[WARNING] Tesseract has no abc_def data: install tesseract-ocr-abc-def; reading English"},
-        {"rus+qqq+zzz",
-         "[WARNING] Tesseract has no qqq, zzz data: install tesseract-ocr-qqq tesseract-ocr-zzz; "
-         "reading English"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.data);
-        capture_console();
-        StderrText stderr_text;
-        auto engine = std::make_unique<TesseractOCR>(c.data);
-        const auto lines = lines_of(captured_console());
-        const std::string errors = captured_errors() + stderr_text.take();
-        EXPECT_EQ(lines, std::vector<std::string>{c.warning});
-        EXPECT_EQ(errors, "") << "the engine is not asked for data it cannot find";
-        EXPECT_EQ(engine->data(), "eng");
-        // English still reads.
-        const Shown shown = screen_with("Salewa first aid kit");
-        platform::ImageScreen screen(shown.image);
-        OcrEngines engines;
-        TesseractOCR* kept = engine.release();
-        engines.tesseract = [kept]() -> std::unique_ptr<OcrEngine> { return std::unique_ptr<OcrEngine>(kept); };
-        capture_console();
-        ItemRecognizerV5 recognizer(screen, {}, std::move(engines));
-        EXPECT_EQ(recognizer.recognize_item_at_position(shown.pointer.x(), shown.pointer.y()).value_or("-"),
-                  "Salewa first aid kit");
-        captured_console();
-    }
 }
 
 // The system's engines for a language: where Windows OCR is absent, as

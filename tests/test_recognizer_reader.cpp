@@ -20,6 +20,7 @@
 #include "base/text_normalize.h"
 #include "console_lines.h"
 #include "platform/image/image_screen.h"
+#include "read_steps.h"
 #include "reading/image_recognition_v5_ocr.h"
 #include "reading/tesseract_ocr.h"
 #include "tooltip_render.h"
@@ -122,10 +123,9 @@ TEST_F(ReaderTest, ReadsRenderedTooltipsOfRealItemNames) {
         if (read && *read == clean_ocr_text(s.name)) {
             ++correct;
             // The closing line names the step that found it, as last_step() does.
-            const std::string step = recognizer_->last_step();
-            const std::string attempt = "dark box, attempt ";
-            const std::string shown = step.rfind(attempt, 0) == 0 ? "attempt " + step.substr(attempt.size()) : step;
-            EXPECT_EQ(lines.back(), "[DEBUG] Valid item recognized: '" + *read + "' (" + shown + ")");
+            const auto step = recognizer_->last_step();
+            ASSERT_TRUE(step) << s.name;
+            EXPECT_EQ(lines.back(), "[DEBUG] Valid item recognized: '" + *read + "' (" + step_in_lines(*step) + ")");
         } else {
             misses += "\n  '" + s.name + "' read as " + (read ? "'" + *read + "'" : "nothing");
         }
@@ -238,21 +238,23 @@ TEST_F(ReaderTest, AMatchingNameInACellIsNotTheTooltip) {
     EXPECT_EQ(without, "Pliers") << "without the store the name heuristic alone decides";
 }
 
-// Where the described attempts find nothing, the further steps run in turn,
+// Where the five attempts find nothing, the further steps run in turn,
 // each saying what it found; the closing line names the step that read it.
 TEST_F(ReaderTest, EachFurtherStepSaysWhatItFound) {
+    const FoundBy reread{.step = ReadStep::DarkBox, .reread = true}, short_name{.step = ReadStep::ShortName},
+        short_name_reread{.step = ReadStep::ShortName, .reread = true};
     const struct {
         const char* name;
         const char* family;
         int pixel_size;
         const char* found_line;  // how the step's line begins
-        const char* step;
+        FoundBy step;
     } cases[] = {
         // The engine's road misreads "51" as "Si"; read as one line it is right.
-        {"7.62x51mm M61", "Liberation Sans", 14, "[DEBUG] Re-reading box as one line: ", "re-read"},
-        // Under 100 px wide: the described finder does not take it.
-        {"Hand drill", "Liberation Sans", 13, "[DEBUG] Short-name box found: ", "short name"},
-        {"Hand drill", "DejaVu Sans", 13, "[DEBUG] Short-name box found: ", "short name, re-read"},
+        {"7.62x51mm M61", "Liberation Sans", 14, "[DEBUG] Re-reading box as one line: ", reread},
+        // Under 100 px wide: the attempts' dark-box finder does not take it.
+        {"Hand drill", "Liberation Sans", 13, "[DEBUG] Short-name box found: ", short_name},
+        {"Hand drill", "DejaVu Sans", 13, "[DEBUG] Short-name box found: ", short_name_reread},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name) + ", " + c.family + " " + std::to_string(c.pixel_size));
@@ -269,7 +271,8 @@ TEST_F(ReaderTest, EachFurtherStepSaysWhatItFound) {
                                         [&](const std::string& l) { return starts_with(l, c.found_line); });
         ASSERT_NE(found, lines.end()) << testing::PrintToString(lines);
         EXPECT_TRUE(std::regex_match(*found, std::regex(R"(.*: \d+x\d+px at \(\d+,\d+\))"))) << *found;
-        EXPECT_EQ(lines.back(), "[DEBUG] Valid item recognized: '" + clean_ocr_text(c.name) + "' (" + c.step + ")");
+        EXPECT_EQ(lines.back(),
+                  "[DEBUG] Valid item recognized: '" + clean_ocr_text(c.name) + "' (" + step_in_lines(c.step) + ")");
     }
 }
 

@@ -37,3 +37,27 @@ TEST(TextNormalize, NormalizedKeyAndHelpers) {
     EXPECT_EQ(strip_whitespace("\xe2\x80\x83 a b \n"), "a b");
     EXPECT_EQ(split_words(" a  bb\u00a0c "), (std::vector<std::string_view>{"a", "bb", "c"}));
 }
+
+struct CleanCase {
+    const char* raw;
+    const char* cleaned;
+};
+
+TEST(TextNormalize, CleansReadingsAsTheReaderNeeds) {
+    const CleanCase cases[] = {
+        {"| )Field med kit", "Field med kit"},
+        {"Bottle of water (0.6L)", "Bottle of water (06L)"},
+        {"- Graphics card\nsecond line", "Graphics card"},
+        {"  ]} -XR-74N   carbine-- ", "XR-74N carbine"},
+        {"Salewa first aid kit ©", "Salewa first aid kit"},
+        {"(Folded) balaclava", "(Folded) balaclava"},
+        {"Tan_gent \t key", "Tan_gent key"},
+        {"Cafe\u0301 key", "Cafe key"},
+        {"Zryachiy's balaclava", "Zryachiys balaclava"},
+        {"Ёлка — новогодняя", "Ёлка новогодняя"},
+        {"Straße ½\u00a0Ⅻ", "Straße ½ Ⅻ"},
+        {"\n\nnothing on the first line", ""},
+        {"|||", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(clean_ocr_text(c.raw), c.cleaned) << "'" << c.raw << "'";
+}

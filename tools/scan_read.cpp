@@ -17,6 +17,7 @@
 #include "platform/image/image_screen.h"
 #include "prices/local_price_db.h"
 #include "reading/image_recognition_v5_ocr.h"
+#include "reading/read_step.h"
 #include "scan_commands.h"
 #include "scan_json.h"
 
@@ -198,11 +199,11 @@ int scan_read(const Args& args) {
         std::snprintf(ms_text, sizeof ms_text, "%.1f", ms);
         // Which of the reader's steps found the name, so that a screenshot
         // read wrong or not at all can be told apart from one read right.
-        const std::string step = recognizer->last_step();
+        const std::optional<FoundBy> step = recognizer->last_step();
         json_line("{\"image\":" + json_string(read.image) + ",\"x\":" + std::to_string(read.x) +
                   ",\"y\":" + std::to_string(read.y) + ",\"name\":" + (name ? json_string(*name) : "null") +
-                  ",\"step\":" + (step.empty() ? "null" : json_string(step)) + ",\"item\":" +
-                  item_json(item, info && language != &english_language() ? &*info : nullptr) +
+                  ",\"step\":" + (step ? json_string(step_text(*step)) : "null") +
+                  ",\"item\":" + item_json(item, info && language != &english_language() ? &*info : nullptr) +
                   ",\"price\":" + (info ? price_json(*info) : "null") + ",\"ms\":" + ms_text + "}");
     }
     return unreadable ? 2 : 0;

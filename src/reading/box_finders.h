@@ -1,8 +1,8 @@
 #pragma once
 // The tooltip box finders: pure functions on a capture (blue-green-red, 8
-// bits) and the game scale. The described steps key on the game's own grey
-// levels; the contrast steps (contrast_box_finders.h) on the frame against
-// the fill, for screens the player made lighter or darker.
+// bits) and the game scale. These key on the game's own grey levels; the
+// contrast finders (contrast_box_finders.h) on the frame against the fill,
+// for screens the player made lighter or darker.
 
 #include <functional>
 #include <optional>
@@ -78,7 +78,7 @@ std::optional<FramedBox> find_framed_box(const BoxImage& image, double scale);
 int frame_runs_off(const BoxImage& image, double scale);
 
 // The framed-box search on any mask of frame pixels; inside_ok judges the
-// grey inside a candidate. Shared by the described and the contrast steps.
+// grey inside a candidate. Shared by the grey-keyed and the contrast finders.
 std::optional<FramedBox> find_framed_in_mask(const cv::Mat& frame, const cv::Mat& grey, double scale,
                                              const std::function<bool(const cv::Mat& inside)>& inside_ok);
 

@@ -2,7 +2,7 @@
 // The box finders for screens the player made lighter or darker (the game's
 // brightness, colour filters, HDR): the fill and the frame are found by their
 // contrast with each other, at whatever grey they now have. They run only
-// when the described finders (box_finders.h) found nothing.
+// when the grey-keyed finders (box_finders.h) found nothing.
 
 #include <optional>
 

@@ -37,6 +37,6 @@ struct ChosenEngine {
     const char* failure_tag() const { return use_tesseract ? "[ERROR] Tesseract OCR: " : "[ERROR] Windows OCR: "; }
 };
 
-// Windows OCR first, Tesseract only when it is not the engine, with the
-// described lines; never throws (no engine at worst).
+// Windows OCR first, Tesseract only when it is not the engine, each saying
+// on the console whether it loaded; never throws (no engine at worst).
 ChosenEngine choose_engine(OcrEngines& engines);

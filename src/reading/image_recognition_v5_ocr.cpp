@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <stdexcept>
 #include <tuple>
 #include <typeinfo>
@@ -15,8 +16,8 @@
 #include "base/config.h"
 #include "base/console.h"
 #include "base/text_normalize.h"
-#include "reading/contrast_box_finders.h"
 #include "reading/debug_images.h"
+#include "reading/further_steps.h"
 #include "reading/name_check.h"
 #include "reading/scan_area.h"
 #include "reading/text_lines.h"
@@ -190,11 +191,6 @@ std::optional<cv::Mat> ItemRecognizerV5::capture_screen_region(int x, int y, int
     return std::move(captured->image);
 }
 
-std::string ItemRecognizerV5::debug_file_name(const std::string& folder, int counter, const std::tm& local_time,
-                                              const std::string& label) {
-    return debug_images::file_name(folder, counter, local_time, label);
-}
-
 void ItemRecognizerV5::save_debug_screenshot(const cv::Mat& image, const std::string& label) {
     if (!debug_mode) return;
     ++debug_counter;
@@ -255,39 +251,16 @@ std::optional<std::string> ItemRecognizerV5::extract_tooltip_text_ocr(const cv::
     return _read(image, false, "extract_tooltip_text_ocr");
 }
 
-std::optional<std::string> ItemRecognizerV5::reread_tooltip_text_ocr(const cv::Mat& box) {
-    return _read(box, true, "reread_tooltip_text_ocr");
-}
-
 std::optional<cv::Mat> ItemRecognizerV5::find_black_tooltip_box(const cv::Mat& image) {
     try {
         const auto found = box_finders::find_dark_box(box_finders::BoxImage(image), game_scale.load(), false);
         if (!found) return std::nullopt;
-        const cv::Rect& c = found->crop;
-        console::line("[DEBUG] Black tooltip box found: " + std::to_string(c.width) + "x" + std::to_string(c.height) +
-                      "px at (" + std::to_string(c.x) + "," + std::to_string(c.y) + ")");
-        return image(c).clone();
+        console::line("[DEBUG] Black tooltip box found: " + further_steps::place(found->crop));
+        return image(found->crop).clone();
     } catch (const std::exception& e) {
         console::line(std::string("[ERROR] Finding tooltip box: ") + e.what());
         return std::nullopt;
     }
-}
-
-bool ItemRecognizerV5::is_tooltip_box(const cv::Mat& image, const cv::Rect& box, double scale) {
-    return box_finders::is_tooltip_box(box_finders::BoxImage(image), box, scale);
-}
-
-std::optional<ItemRecognizerV5::FramedBox> ItemRecognizerV5::find_framed_tooltip_box(const cv::Mat& image,
-                                                                                     double scale) {
-    return box_finders::find_framed_box(box_finders::BoxImage(image), scale);
-}
-
-int ItemRecognizerV5::frame_runs_off(const cv::Mat& image, double scale) {
-    return box_finders::frame_runs_off(box_finders::BoxImage(image), scale);
-}
-
-std::vector<cv::Mat> ItemRecognizerV5::text_line_images(const cv::Mat& box, double scale) {
-    return text_lines::line_images(box, scale);
 }
 
 bool ItemRecognizerV5::is_valid_item_name(const std::string& text) { return name_check::is_valid_item_name(text); }
@@ -300,58 +273,22 @@ std::string ItemRecognizerV5::_cleaned(const std::string& raw) const {
     return name_check::cleaned(raw, language_.load()->unspaced);
 }
 
-// One call of recognize_item_at_position: what its attempts saw and read.
-struct ItemRecognizerV5::Call {
-    struct Capture {
-        cv::Mat image;
-        cv::Point origin;  // its top-left corner on the desktop
-        std::optional<DarkBox> box;  // the dark box its attempt read, and rejected
-        bool tooltip = false;  // that box shows it is the tooltip
-    };
-    DesktopRect monitor;  // the pointer's, which every capture keeps to
-    double scale = 1.0;  // the game scale of this call
-    std::vector<Capture> captures;
-    std::vector<std::pair<cv::Mat, std::optional<std::string>>> reads;  // crops read, and what they gave
-
-    // Where the captures lie on the screen, all of them, and that area with
-    // them put together (black where none looked).
-    cv::Rect seen() const {
-        cv::Rect all(captures.front().origin, captures.front().image.size());
-        for (const auto& c : captures) all |= cv::Rect(c.origin, c.image.size());
-        return all;
-    }
-    cv::Mat area() const {
-        const cv::Rect all = seen();
-        cv::Mat joined(all.size(), CV_8UC3, cv::Scalar(0, 0, 0));
-        for (const auto& c : captures) c.image.copyTo(joined(cv::Rect(c.origin - all.tl(), c.image.size())));
-        return joined;
-    }
-};
-
-namespace {
-
-double overlap(const cv::Rect& a, const cv::Rect& b) {
-    const double both = (a & b).area();
-    return both / std::max(1.0, static_cast<double>(a.area() + b.area()) - both);
-}
-
-std::string place(const cv::Rect& r) {
-    return std::to_string(r.width) + "x" + std::to_string(r.height) + "px at (" + std::to_string(r.x) + "," +
-           std::to_string(r.y) + ")";
-}
-
-}  // namespace
-
 std::optional<std::string> ItemRecognizerV5::recognize_item_at_position(int x, int y) {
     std::lock_guard<std::mutex> lock(reading_);
-    last_step_.clear();
-    Call call;
+    last_step_.reset();
+    further_steps::Attempts call;
     std::tie(call.monitor, call.scale) = _monitor_for(x, y);
     if (auto name = _attempts(x, y, call)) return name;
     if (ocr_available) {
         try {
-            if (auto name = _further_steps(call)) return name;
-            if (auto name = _contrast_steps(call)) return name;
+            further_steps::BoxReader reader;
+            reader.has_store = static_cast<bool>(names_item_);
+            reader.capture = [this, &call](const cv::Rect& r) {
+                return _capture(r.x, r.y, r.width, r.height, call.monitor);
+            };
+            reader.try_box = std::bind_front(&ItemRecognizerV5::_try_box, this);
+            if (auto name = further_steps::grey_keyed(call, reader)) return name;
+            if (auto name = further_steps::by_contrast(call, reader)) return name;
         } catch (const std::exception& e) {
             console::line(std::string("[ERROR] Finding tooltip box: ") + e.what());
         }
@@ -360,7 +297,7 @@ std::optional<std::string> ItemRecognizerV5::recognize_item_at_position(int x, i
     return std::nullopt;
 }
 
-std::optional<std::string> ItemRecognizerV5::_attempts(int x, int y, Call& call) {
+std::optional<std::string> ItemRecognizerV5::_attempts(int x, int y, further_steps::Attempts& call) {
     const double scale = call.scale;
     const int width = scan_area::width_at(scale);
     const int height = scan_area::height_at(scale);
@@ -390,7 +327,7 @@ std::optional<std::string> ItemRecognizerV5::_attempts(int x, int y, Call& call)
             if (n == 0) console::line("[DEBUG] No black box found - retrying with different position...");
             continue;
         }
-        console::line("[DEBUG] Black tooltip box found: " + place(found->crop));
+        console::line("[DEBUG] Black tooltip box found: " + further_steps::place(found->crop));
         const cv::Mat box = capture(found->crop);
         save_debug_screenshot(box, "attempt_" + std::to_string(n) + "_box");
         call.captures.back().box = found;
@@ -401,14 +338,14 @@ std::optional<std::string> ItemRecognizerV5::_attempts(int x, int y, Call& call)
             console::line(std::string("[ERROR] Finding tooltip box: ") + e.what());
         }
         call.captures.back().tooltip = tooltip;
-        const std::string attempt = std::to_string(n + 1);
+        const FoundBy step{.step = ReadStep::DarkBox, .attempt = n + 1};
+        const std::string attempt = step_in_lines(step);
         // With the store at hand, a cell's label is never priced: the box
         // read must show that it is the tooltip. Reading one that does not
         // would only cost time: a dark stretch of several cells takes the
         // engine a quarter of a second.
         if (names_item_ && !tooltip) {
-            console::line("[DEBUG] Not the tooltip: no frame, dark areas around it (attempt " + attempt +
-                          ") - retrying...");
+            console::line("[DEBUG] Not the tooltip: no frame, dark areas around it (" + attempt + ") - retrying...");
             continue;
         }
 
@@ -430,154 +367,37 @@ std::optional<std::string> ItemRecognizerV5::_attempts(int x, int y, Call& call)
         if (!raw || raw->empty()) continue;
 
         if (const auto name = _accepted(*raw, false)) {
-            console::line("[DEBUG] Valid item recognized: '" + *name + "' (attempt " + attempt + ")");
-            last_step_ = "dark box, attempt " + attempt;
+            console::line("[DEBUG] Valid item recognized: '" + *name + "' (" + attempt + ")");
+            last_step_ = step;
             return name;
         }
-        console::line("[DEBUG] Invalid text detected: '" + _cleaned(*raw) + "' (attempt " + attempt +
-                      ") - retrying...");
+        console::line("[DEBUG] Invalid text detected: '" + _cleaned(*raw) + "' (" + attempt + ") - retrying...");
     }
     return std::nullopt;
 }
 
 std::optional<std::string> ItemRecognizerV5::_try_box(const cv::Mat& box, const cv::Mat& crop, bool read_first,
-                                                      bool needs_store, const std::string& step,
-                                                      const std::string& label) {
-    const std::string again = step == "re-read" ? step : step + ", re-read";
+                                                      bool needs_store, ReadStep step, const std::string& label) {
+    const FoundBy first{.step = step}, again{.step = step, .reread = true};
     if (read_first) {
         save_debug_screenshot(crop, label);
         if (const auto raw = extract_tooltip_text_ocr(crop)) {
             if (const auto name = _accepted(*raw, needs_store)) {
-                console::line("[DEBUG] Valid item recognized: '" + *name + "' (" + step + ")");
-                last_step_ = step;
+                console::line("[DEBUG] Valid item recognized: '" + *name + "' (" + step_in_lines(first) + ")");
+                last_step_ = first;
                 return name;
             }
-            console::line("[DEBUG] Invalid text detected: '" + _cleaned(*raw) + "' (" + step + ")");
+            console::line("[DEBUG] Invalid text detected: '" + _cleaned(*raw) + "' (" + step_in_lines(first) + ")");
         }
     }
     save_debug_screenshot(box, label + "_reread");
-    const auto raw = reread_tooltip_text_ocr(box);
+    const auto raw = _read(box, true, "reread_tooltip_text_ocr");
     if (!raw) return std::nullopt;
     if (const auto name = _accepted(*raw, needs_store)) {
-        console::line("[DEBUG] Valid item recognized: '" + *name + "' (" + again + ")");
+        console::line("[DEBUG] Valid item recognized: '" + *name + "' (" + step_in_lines(again) + ")");
         last_step_ = again;
         return name;
     }
-    console::line("[DEBUG] Invalid text detected: '" + _cleaned(*raw) + "' (" + again + ")");
-    return std::nullopt;
-}
-
-std::optional<std::string> ItemRecognizerV5::_further_steps(Call& call) {
-    const double scale = call.scale;
-    std::vector<cv::Rect> read;  // boxes read already, on the screen
-    for (const auto& c : call.captures)
-        if (c.box) read.push_back(c.box->box + c.origin);
-
-    // The game's own box, found by its frame anywhere the attempts looked
-    // (their captures put together). There is one tooltip: when it is
-    // found, nothing else is read.
-    if (!call.captures.empty()) {
-        cv::Rect seen = call.seen();
-        cv::Mat area = call.area();
-        const box_finders::BoxImage joined(area);
-        auto framed = box_finders::find_framed_box(joined, scale);
-        // Near the screen's right edge the game moves the tooltip left, out
-        // of the captures: look further along a frame that runs off them.
-        const int reach = static_cast<int>(600 * scale);
-        if (!framed) {
-            const int off = box_finders::frame_runs_off(joined, scale);
-            if (off != 0) {
-                const cv::Rect wider(off < 0 ? seen.x - reach : seen.x, seen.y, seen.width + reach, seen.height);
-                if (auto more = _capture(wider.x, wider.y, wider.width, wider.height, call.monitor)) {
-                    seen = cv::Rect(more->origin, more->image.size());
-                    area = more->image;
-                    framed = box_finders::find_framed_box(box_finders::BoxImage(area), scale);
-                }
-            }
-        }
-        if (framed) {
-            const cv::Rect shown = framed->inside + seen.tl();
-            console::line("[DEBUG] Framed tooltip box found: " + place(shown));
-            const bool narrow = framed->inside.width < 100 * scale;
-            if (narrow && !names_item_) return std::nullopt;
-            bool known = false;
-            for (const auto& r : read) known = known || overlap(r, shown) >= 0.6;
-            const cv::Mat box = area(framed->inside);
-            return _try_box(box, box, !known, narrow, narrow ? "short name" : "framed box", "framed_box");
-        }
-    }
-
-    // Without a frame: each box the attempts read, once more as one line.
-    std::vector<cv::Rect> done;
-    auto fresh = [&done](const cv::Rect& r) {
-        for (const auto& d : done)
-            if (overlap(d, r) >= 0.8) return false;
-        done.push_back(r);
-        return true;
-    };
-    for (const auto& c : call.captures) {
-        if (!c.box || !c.tooltip || !fresh(c.box->box + c.origin)) continue;
-        console::line("[DEBUG] Re-reading box as one line: " + place(c.box->box + c.origin));
-        const cv::Mat box = c.image(c.box->box);
-        if (auto name = _try_box(box, box, false, false, "re-read", "box")) return name;
-    }
-
-    // Short names: boxes under 100 px wide, which only the store can confirm.
-    if (!names_item_) return std::nullopt;
-    for (const auto& c : call.captures) {
-        const auto found = box_finders::find_dark_box(box_finders::BoxImage(c.image), scale, true);
-        if (!found || !fresh(found->box + c.origin)) continue;
-        console::line("[DEBUG] Short-name box found: " + place(found->box + c.origin));
-        if (auto name = _try_box(c.image(found->box), c.image(found->crop), true, true, "short name", "short_name"))
-            return name;
-    }
-    return std::nullopt;
-}
-
-std::optional<std::string> ItemRecognizerV5::_contrast_steps(Call& call) {
-    if (call.captures.empty()) return std::nullopt;
-    const double scale = call.scale;
-    // The described steps may have read a box at these places, but not
-    // seen it as the tooltip: each is read again here.
-    std::vector<cv::Rect> read;  // boxes read by these steps, on the screen
-    auto known = [&read](const cv::Rect& r) {
-        for (const auto& d : read)
-            if (overlap(d, r) >= 0.8) return true;
-        read.push_back(r);
-        return false;
-    };
-
-    // The frame by its contrast with the fill, anywhere the attempts
-    // looked; as in the described steps, one tooltip: found, nothing else
-    // is read.
-    const cv::Rect seen = call.seen();
-    const cv::Mat area = call.area();
-    if (const auto framed = box_finders::find_framed_box_by_contrast(box_finders::BoxImage(area), scale)) {
-        const cv::Rect shown = framed->inside + seen.tl();
-        console::line("[DEBUG] Framed tooltip box found by contrast: " + place(shown));
-        const bool narrow = framed->inside.width < 100 * scale;
-        if (narrow && !names_item_) return std::nullopt;
-        const cv::Mat box = area(framed->inside);
-        return _try_box(box, box, true, narrow, narrow ? "short name by contrast" : "framed box by contrast",
-                        "contrast_framed_box");
-    }
-
-    // The dark box of each capture by the frame around it, then the short
-    // names', which only the store can confirm.
-    std::vector<box_finders::ContrastBoxes> boxes;
-    for (const auto& c : call.captures)
-        boxes.push_back(box_finders::find_dark_boxes_by_contrast(box_finders::BoxImage(c.image), scale));
-    for (const bool narrow : {false, true}) {
-        if (narrow && !names_item_) break;
-        for (std::size_t i = 0; i < call.captures.size(); ++i) {
-            const auto& c = call.captures[i];
-            const auto& found = narrow ? boxes[i].narrow : boxes[i].wide;
-            if (!found || known(found->box + c.origin)) continue;
-            console::line("[DEBUG] Tooltip box found by contrast: " + place(found->box + c.origin));
-            const std::string step = narrow ? "short name by contrast" : "dark box by contrast";
-            if (auto name = _try_box(c.image(found->box), c.image(found->crop), true, narrow, step, "contrast_box"))
-                return name;
-        }
-    }
+    console::line("[DEBUG] Invalid text detected: '" + _cleaned(*raw) + "' (" + step_in_lines(again) + ")");
     return std::nullopt;
 }

@@ -3,11 +3,10 @@
 // region where the game draws its name tooltip, finds the dark box, reads it
 // with OCR, cleans the text and checks that it looks like an item name. The
 // jobs are in their own files (box_finders, contrast_box_finders,
-// text_lines, name_check, engine_choice, debug_images); this class is the
-// sequence of the attempts.
+// further_steps, text_lines, name_check, engine_choice, debug_images,
+// read_step); this class is the sequence of the attempts.
 
 #include <atomic>
-#include <ctime>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -23,7 +22,9 @@
 #include "platform/platform.h"
 #include "reading/box_finders.h"
 #include "reading/engine_choice.h"
+#include "reading/further_steps.h"
 #include "reading/ocr_engine.h"
+#include "reading/read_step.h"
 #include "reading/recognizer.h"
 #include "reading/windows_ocr.h"
 
@@ -73,39 +74,8 @@ public:
     std::optional<std::string> extract_tooltip_text_ocr(const cv::Mat& image);
     static bool is_valid_item_name(const std::string& text);
 
-    // The game's tooltip by its frame, RGB(82, 89, 90) within kFrameTolerance
-    // per channel: the outer edge of the largest closed frame 40-600 by 15-70
-    // px times the scale, dark inside with light text. Capture pixels.
-    using FramedBox = box_finders::FramedBox;
-    static std::optional<FramedBox> find_framed_tooltip_box(const cv::Mat& image, double scale);
-    // -1 or 1 when a line of the frame's colour, 40 px times the scale long,
-    // runs off the image's left or right edge; else 0.
-    static int frame_runs_off(const cv::Mat& image, double scale);
-    // Whether a dark box (capture pixels) is the tooltip and not a cell or a
-    // piece of a box: on all four sides, inside the image, either the frame's
-    // line lies right along it (70 % of it, within kFrameTolerance), or
-    // nothing much dark (at most 40 % at grey 40 or below) lies within 2 to
-    // 2 + 6 px (times the scale) of it.
-    static bool is_tooltip_box(const cv::Mat& image, const cv::Rect& box, double scale);
-    static constexpr int kFrameTolerance = box_finders::Limits::kFrameTolerance;
-    // A box (no margin) as the engines read best: one image per line of
-    // text, dark on white, trimmed to the text, about 40 px high. Empty when
-    // the box holds no text.
-    static std::vector<cv::Mat> text_line_images(const cv::Mat& box, double scale);
-    // The second try at a box: its lines through the engine's line reader,
-    // joined by line feeds.
-    std::optional<std::string> reread_tooltip_text_ocr(const cv::Mat& box);
-
-    // Which step found the last name: "dark box, attempt N", "framed box",
-    // "framed box, re-read", "re-read", "short name" or "short name,
-    // re-read"; on a lighter or darker screen "framed box by contrast",
-    // "dark box by contrast", "short name by contrast", each maybe with
-    // ", re-read"; empty when the last call found none.
-    const std::string& last_step() const { return last_step_; }
-
-    // "{folder}/scan_{counter:04}_{HHMMSS}_{label}.png"
-    static std::string debug_file_name(const std::string& folder, int counter, const std::tm& local_time,
-                                       const std::string& label);
+    // Which step found the last name; none when the last call found none.
+    const std::optional<FoundBy>& last_step() const { return last_step_; }
 
     // The monitor in use. Written by the calibration dialog on the UI thread
     // and by the hover loop as the pointer changes monitors.
@@ -124,12 +94,8 @@ public:
     bool ocr_available = false;
 
 private:
-    struct Call;
     using DarkBox = box_finders::DarkBox;
-    struct Captured {
-        cv::Mat image;
-        cv::Point origin;  // its top-left corner on the desktop
-    };
+    using Captured = further_steps::Captured;
 
     // The monitors from the screen; the one holding `at` (the primary
     // without it) becomes the monitor in use, with its detected scale.
@@ -141,18 +107,17 @@ private:
     void _select_ocr_engine(OcrEngines& engines);
     std::optional<std::string> _accepted(const std::string& raw, bool needs_store) const;
     std::string _cleaned(const std::string& raw) const;
+    // The engine's road on the image, or (as_lines, the second try at a
+    // box) its lines through the engine's line reader, joined by line feeds.
     std::optional<std::string> _read(const cv::Mat& image, bool as_lines, const char* where);
     // The attempts' first road: up to five shifted captures, the dark box of
-    // each read once.
-    std::optional<std::string> _attempts(int x, int y, Call& call);
-    std::optional<std::string> _further_steps(Call& call);
-    // For screens made lighter or darker: the same boxes found by contrast.
-    std::optional<std::string> _contrast_steps(Call& call);
+    // each read once; then the further steps (further_steps.h).
+    std::optional<std::string> _attempts(int x, int y, further_steps::Attempts& call);
     // Reads a box (the engine's road on crop, when read_first) and reads it
     // again as one line; the accepted name or none, with their lines. The
-    // second read's step is "{step}, re-read" (or "re-read").
+    // second read is the step's re-read.
     std::optional<std::string> _try_box(const cv::Mat& box, const cv::Mat& crop, bool read_first, bool needs_store,
-                                        const std::string& step, const std::string& label);
+                                        ReadStep step, const std::string& label);
 
     platform::Screen& screen_;
     std::function<bool(const std::string&)> names_item_;
@@ -165,5 +130,5 @@ private:
     std::vector<DesktopRect> monitors_;  // as the screen last gave them, the primary first
     std::size_t monitor_index_ = 0;  // the one in use
     std::atomic<bool> scale_by_hand_{false};
-    std::string last_step_;
+    std::optional<FoundBy> last_step_;
 };

@@ -1,6 +1,6 @@
 #pragma once
-// Whether a reading names an item: the described name heuristic, and the
-// price store's check where there is one.
+// Whether a reading names an item: the name heuristic, and the price
+// store's check where there is one.
 
 #include <functional>
 #include <optional>
@@ -9,7 +9,8 @@
 
 namespace name_check {
 
-// The described heuristic on a cleaned text.
+// The name heuristic on a cleaned text: length, the share of letters and
+// name characters, words long enough.
 bool is_valid_item_name(const std::string& text);
 
 // clean_ocr_text; for a language written without spaces (Chinese,

@@ -9,13 +9,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "reading/ocr_engine.h"
-
-namespace tesseract {
-class TessBaseAPI;
-}
+#include "reading/tesseract_data.h"
 
 class TesseractOCR : public OcrEngine {
 public:
@@ -33,22 +29,14 @@ public:
     // can load on another thread while the program starts; the constructor
     // that takes it prints where the data was found and what was missing,
     // and throws the reason when the load failed.
-    struct Loaded {
-        std::string data_path;
-        std::shared_ptr<tesseract::TessBaseAPI> api;
-        std::shared_ptr<tesseract::TessBaseAPI> english;  // reading by script: English's own
-        std::string data;  // what the engine reads with
-        std::vector<std::string> warnings;
-        std::string error;
-    };
+    using Loaded = tesseract_data::Loaded;
     static Loaded load(std::string_view data = "eng", bool by_script = false);
     explicit TesseractOCR(Loaded loaded);
     ~TesseractOCR() override;
     TesseractOCR(const TesseractOCR&) = delete;
     TesseractOCR& operator=(const TesseractOCR&) = delete;
 
-    // Doubled (bicubic), grey, CLAHE 2.0 on 8x8 tiles, Otsu; "--oem 3 --psm 6",
-    // the binary image handed over as its negative (dark text on white).
+    // The crop as tesseract_preprocessing::page_image makes it, "--oem 3 --psm 6".
     std::optional<std::string> read_text(const cv::Mat& crop) override;
     // Grey, "--oem 3 --psm 7": the image is one line of text.
     std::optional<std::string> read_line(const cv::Mat& line) override;

@@ -18,7 +18,7 @@
 #include <vector>
 
 
-#include "app/main.h"
+#include "app/parts.h"
 #include "app/update_checker.h"
 #include "base/console.h"
 
@@ -394,7 +394,13 @@ struct Doubles {
     // What load_settings gives, what the store was made for, what was saved.
     PlayerSettings settings;
     std::optional<PlayerSettings> store_settings;
-    std::vector<PlayerSettings> saved;
+    // Saves come from the controller's mode thread too.
+    std::vector<PlayerSettings> saves() const {
+        std::lock_guard<std::mutex> g(saves_mutex);
+        return saves_;
+    }
+    mutable std::mutex saves_mutex;
+    std::vector<PlayerSettings> saves_;
     // What the store was given to tell of its list.
     std::function<void(const PriceListStatus&)> price_status;
     // What the game's own settings say, and the recognizer's languages.
@@ -409,7 +415,10 @@ struct Doubles {
     BrimlookParts parts() {
         BrimlookParts p;
         p.load_settings = [this] { return settings; };
-        p.save_settings = [this](const PlayerSettings& s) { saved.push_back(s); };
+        p.save_settings = [this](const PlayerSettings& s) {
+            std::lock_guard<std::mutex> g(saves_mutex);
+            saves_.push_back(s);
+        };
         p.detect_language = [this]() -> const GameLanguage& { return *detected; };
         p.set_recognizer_language = [this](Recognizer&, const GameLanguage& language) {
             std::lock_guard<std::mutex> g(languages_mutex);

@@ -32,6 +32,15 @@ QPoint resting_point(const gamescreen::Stash& stash, bool beside_dark_item) {
 
 }  // namespace
 
+Screen with_name(const std::string& name) {
+    static const gamescreen::Stash stash(items(), k1080, kSeed);
+    const QPoint pointer = stash.cell_rect(stash.columns() * 35 / 100, stash.rows() * 45 / 100).center();
+    const gamescreen::Item item{"test", QString::fromStdString(name), ""};
+    const auto tip = gamescreen::tooltip_for(item, pointer, gamescreen::Placement::Centred, k1080,
+                                             gamescreen::pointer_jitter_seed(pointer));
+    return {to_mat(stash.picture(pointer, tip)), pointer, tip};
+}
+
 QRect first_capture(QPoint pointer, QSize screen) {
     const double scale = std::min(screen.width() / 1920.0, screen.height() / 1080.0);
     const int w = static_cast<int>(600 * scale), h = static_cast<int>(80 * scale);

@@ -69,6 +69,10 @@ const std::vector<gamescreen::Item>& items(const GameLanguage& language);
 // language, or an item the language's locale lacks.
 Screen make(const Case& c);
 
+// The stash at 1080p with a tooltip of this name (any text: no item of the
+// bundled list needed) where the reader looks first.
+Screen with_name(const std::string& name);
+
 // QImage to an 8-bit blue-green-red cv::Mat.
 cv::Mat to_mat(const QImage& image);
 

@@ -15,6 +15,7 @@
 #include "prices/local_price_db.h"
 #include "reading/image_recognition_v5_ocr.h"
 #include "console_lines.h"
+#include "reading/read_step.h"
 
 class ReaderOnScreens : public ::testing::Test {
 protected:
@@ -36,7 +37,8 @@ protected:
     struct Read {
         std::optional<std::string> text;  // what the reader gave
         std::optional<std::string> name;  // the store's item for it
-        std::string step, log;
+        std::optional<FoundBy> step;
+        std::string log;
         double ms = 0;
     };
     // The screen read at its pointer, with the reader's lines.

@@ -1,10 +1,9 @@
-// What the reader accepts as an item name, and how it cleans an OCR reading.
+// What the name check accepts as an item name, and how it cleans a reading.
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "base/text_normalize.h"
-#include "reading/image_recognition_v5_ocr.h"
 #include "reading/name_check.h"
 
 namespace {
@@ -17,8 +16,8 @@ struct NameCase {
 
 TEST(ItemNameCheck, AcceptsNamesAndRejectsByEachRule) {
     const NameCase cases[] = {
-        {"XR-74N carbine", true, "described example"},
-        {"Field med kit", true, "described example"},
+        {"XR-74N carbine", true, "a rifle's name"},
+        {"Field med kit", true, "a medical item's name"},
         {"Bottle of water (06L)", true, "cleaned example"},
         {"Salewa", true, "one word of 6 letters"},
         {"", false, "rule 1: empty"},
@@ -42,7 +41,7 @@ TEST(ItemNameCheck, AcceptsNamesAndRejectsByEachRule) {
         {"(abcd)", true, "rule 8: 4 characters left"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ItemRecognizerV5::is_valid_item_name(c.text), c.valid) << "'" << c.text << "': " << c.why;
+        EXPECT_EQ(name_check::is_valid_item_name(c.text), c.valid) << "'" << c.text << "': " << c.why;
 }
 
 TEST(ItemNameCheck, CountsCodePointsAndUnicodeClasses) {
@@ -57,43 +56,19 @@ TEST(ItemNameCheck, CountsCodePointsAndUnicodeClasses) {
         {"€€ item", false, "currency signs are not name characters"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ItemRecognizerV5::is_valid_item_name(c.text), c.valid) << "'" << c.text << "': " << c.why;
+        EXPECT_EQ(name_check::is_valid_item_name(c.text), c.valid) << "'" << c.text << "': " << c.why;
 }
 
 TEST(ItemNameCheck, RejectsSomeRealNamesThatOnlyTheStoreConfirms) {
     // Read perfectly, these still fail the heuristic; the reader accepts them
     // only when the price store names them.
     for (const char* name : {"HK 416A5 556x45 assault rifle", "1270 lead slug", "762x39mm PS gzh"})
-        EXPECT_FALSE(ItemRecognizerV5::is_valid_item_name(name)) << name;
-}
-
-struct CleanCase {
-    const char* raw;
-    const char* cleaned;
-};
-
-TEST(OcrTextCleaning, CleansReadingsAsTheReaderNeeds) {
-    const CleanCase cases[] = {
-        {"| )Field med kit", "Field med kit"},
-        {"Bottle of water (0.6L)", "Bottle of water (06L)"},
-        {"- Graphics card\nsecond line", "Graphics card"},
-        {"  ]} -XR-74N   carbine-- ", "XR-74N carbine"},
-        {"Salewa first aid kit ©", "Salewa first aid kit"},
-        {"(Folded) balaclava", "(Folded) balaclava"},
-        {"Tan_gent \t key", "Tan_gent key"},
-        {"Cafe\u0301 key", "Cafe key"},
-        {"Zryachiy's balaclava", "Zryachiys balaclava"},
-        {"Ёлка — новогодняя", "Ёлка новогодняя"},
-        {"Straße ½\u00a0Ⅻ", "Straße ½ Ⅻ"},
-        {"\n\nnothing on the first line", ""},
-        {"|||", ""},
-    };
-    for (const auto& c : cases) EXPECT_EQ(clean_ocr_text(c.raw), c.cleaned) << "'" << c.raw << "'";
+        EXPECT_FALSE(name_check::is_valid_item_name(name)) << name;
 }
 
 TEST(OcrTextCleaning, CleanedExamplesPassTheNameCheck) {
     for (const char* raw : {"| )Field med kit", "Bottle of water (0.6L)", "- Graphics card\nx"})
-        EXPECT_TRUE(ItemRecognizerV5::is_valid_item_name(clean_ocr_text(raw))) << raw;
+        EXPECT_TRUE(name_check::is_valid_item_name(clean_ocr_text(raw))) << raw;
 }
 
 // Chinese and Japanese write names without spaces; the engine puts spaces

@@ -1,10 +1,8 @@
 #pragma once
 // The controller that ties the program together (price store, recognizer,
-// tooltip, update checker, global listeners, hover loop) and the program
-// entry beside it.
+// tooltip, update checker, global listeners, hover loop).
 
 #include <atomic>
-#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -13,8 +11,10 @@
 #include <thread>
 #include <utility>
 
-#include "app/game_settings.h"
+#include "app/hover_tracker.h"
+#include "app/parts.h"
 #include "app/settings.h"
+#include "app/store_switcher.h"
 #include "app/update_checker.h"
 #include "platform/platform.h"
 #include "prices/history_fetcher.h"
@@ -22,69 +22,6 @@
 #include "reading/recognizer.h"
 #include "ui/control_window.h"
 #include "ui/tooltip.h"
-
-class QWidget;
-
-// Time source of the hover loop: monotonic seconds, and sleeping. Tests use a
-// clock whose sleep advances virtual time.
-class Clock {
-public:
-    virtual ~Clock() = default;
-    virtual double now() = 0;
-    virtual void sleep_for(double seconds) = 0;
-};
-
-std::shared_ptr<Clock> make_steady_clock();
-
-// Flushes the console and ends the process at once with the status, without
-// running static destructors under threads that may still be inside a library.
-[[noreturn]] void end_process_now(int status);
-
-// How the controller makes its collaborators. The price store, recognizer,
-// tooltip and update checker have no default; the rest default to the real
-// system parts.
-struct BrimlookParts {
-    // The player's settings: read once as the controller starts (after the
-    // banner, so a warning about the file comes with the start-up lines), and
-    // saved on each change the player makes.
-    std::function<PlayerSettings()> load_settings = load_player_settings;
-    std::function<void(const PlayerSettings&)> save_settings = [](const PlayerSettings& s) { save_player_settings(s); };
-    // The game's language where the player chose none: as the game's own
-    // settings file says (tests point it elsewhere).
-    std::function<const GameLanguage&()> detect_language = []() -> const GameLanguage& {
-        return detect_game_language(game_settings_file());
-    };
-    // The store for the settings' game mode, language and price sources;
-    // settings.language is the language in use (chosen or detected), never
-    // empty. update_interval: seconds between price refreshes. on_status is
-    // to be told of the list in use, from the first download on.
-    std::function<std::unique_ptr<PriceLookup>(const PlayerSettings& settings, int update_interval,
-                                               const std::function<void(const PriceListStatus&)>& on_status)>
-        make_price_db;
-    // Receives the store so the recognizer can be given its name check, and
-    // the language in use (price_db.language()) to read.
-    std::function<std::unique_ptr<Recognizer>(PriceLookup& price_db)> make_recognizer;
-    // Gives the recognizer the language in use after each change (off the
-    // UI thread); none: the recognizer keeps reading as it was made to.
-    std::function<void(Recognizer& recognizer, const GameLanguage& language)> set_recognizer_language;
-    // master: the control window's root, or null for a tooltip with its own root.
-    std::function<std::unique_ptr<Tooltip>(QWidget* master)> make_tooltip;
-    std::function<std::unique_ptr<UpdateCheckerControl>(ControlWindow* gui)> make_update_checker;
-    // The price history of the items shown, for the price window's chart,
-    // from the settings' price files; none, or null from it: no chart.
-    std::function<std::unique_ptr<HistoryFetcher>(const PlayerSettings& settings)> make_price_history;
-    std::function<std::unique_ptr<platform::Listener>(platform::PointerCallback)> make_pointer_listener =
-        platform::make_pointer_listener;
-    std::function<std::unique_ptr<platform::Listener>(platform::KeyCallback)> make_key_listener =
-        platform::make_key_listener;
-    std::shared_ptr<Clock> clock = make_steady_clock();
-    // Ends the process; tests record the call instead.
-    std::function<void(int status)> end_process = [](int status) { end_process_now(status); };
-};
-
-// The name a key press is matched by: the symbolic name when there is one,
-// else the text form with every single quote removed.
-std::string key_name(const platform::KeyEvent& key);
 
 class Brimlook : public ScannerControl {
 public:
@@ -151,21 +88,19 @@ private:
     void _halt();
     void _shutdown();
     void _hover_pass(const char*& stage);
+    // The tracker's recognize step: the item at (x, y) read, looked up and shown.
+    void _show_item_at(int x, int y, const char*& stage);
     bool _loop_should_continue();
     void _run_event_loop_with_interrupt();
-    // Hands the chosen modes to the store, the latest only when several wait.
-    void _mode_loop();
-    // Says so, and has the mode loop hand the mode to the store.
+    // Says so, and has the switcher hand the mode to the store.
     void _switch_mode(GameMode mode);
     // The store kept kept instead of refused (its prices are not published):
     // so are the settings and the window, unless the player chose again.
     void _mode_refused(GameMode refused, GameMode kept);
     // The language a choice stands for: itself, or the game's when empty.
     const GameLanguage& _resolve_language(const std::string& choice);
-    // Says so, and has the mode loop hand the language to the store and the recognizer.
+    // Says so, and has the switcher hand the language to the store and the recognizer.
     void _switch_language(const GameLanguage& language);
-    // On the mode loop's thread: the language to the store, then to the recognizer.
-    void _hand_over_language(const GameLanguage& language);
     void _save_settings(const PlayerSettings& changed);
     // The settings' hideout levels to the store, their value rows to the tooltip.
     void _apply_choices(const PlayerSettings& chosen);
@@ -181,6 +116,8 @@ private:
     std::unique_ptr<UpdateCheckerControl> update_checker;
     // After the tooltip, so that its thread has ended before the tooltip goes.
     std::unique_ptr<HistoryFetcher> price_history;
+    // Made with the store; after the store and the recognizer it hands to.
+    std::unique_ptr<StoreSwitcher> store_switcher;
 
     mutable std::mutex settings_mutex;
     PlayerSettings settings;
@@ -191,15 +128,6 @@ private:
     PriceListStatus last_status;
     ControlWindow* status_window = nullptr;  // gui, once it is built
 
-    std::mutex mode_mutex;  // guards the six fields below
-    std::condition_variable mode_wanted;
-    std::optional<GameMode> pending_mode;
-    GameMode store_mode = GameMode::regular;  // the last mode handed to the store
-    const GameLanguage* pending_language = nullptr;
-    const GameLanguage* store_language = nullptr;  // the last language handed over
-    bool mode_loop_done = false;
-    std::thread mode_thread;  // started by the first switch
-
     mutable std::mutex lock;  // guards the pointer fields
     int mouse_x = 0;
     int mouse_y = 0;
@@ -207,12 +135,8 @@ private:
     bool pointer_known = false;  // some movement was reported
     std::optional<std::pair<int, int>> calibration_pointer;  // where the pointer was at the last F8
 
-    // Hover loop state, written only by the loop thread.
-    double last_check_time = 0;
-    std::optional<double> hover_start_time;
-    std::optional<std::pair<int, int>> hover_position;
-    bool is_hovering = false;
-    std::optional<PriceInfo> current_item;
+    // Written only by the loop thread.
+    HoverTracker hover;
 
     // A start that comes while the previous loop is still finishing its
     // pass lets that loop go on instead of running a second one beside it.
@@ -224,9 +148,3 @@ private:
     std::unique_ptr<platform::Listener> keyboard_listener;
     std::atomic<bool> ending{false};
 };
-
-// The program entry: banner, administrator warning, control window and
-// controller, the event loop, then the end of the process with status 0.
-// Returns only when parts.end_process returns (tests).
-int run_brimlook(const std::function<std::unique_ptr<ControlWindow>()>& make_control_window, BrimlookParts parts,
-                 const std::function<bool()>& is_administrator = platform::is_administrator);
