@@ -11,7 +11,6 @@
 #include <QPoint>
 #include <QPointer>
 
-#include "base/config.h"
 #include "base/desktop.h"
 #include "ui/price_chart.h"
 #include "ui/price_rows.h"

@@ -1,8 +1,8 @@
 #pragma once
 // The control window: status, counters, the game-mode choice, the start/stop
 // and settings buttons, the hotkey legend, and the calibration, settings and
-// update dialogs. Its event loop is the program's UI thread; calls from other
-// threads are queued there in order.
+// update dialogs (each in a file of its own). Its event loop is the program's
+// UI thread; calls from other threads are queued there in order.
 
 #include <atomic>
 #include <string>
