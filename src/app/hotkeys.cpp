@@ -1,9 +1,7 @@
 #include "app/hotkeys.h"
 
-#include <algorithm>
-#include <cctype>
-
 #include "base/config.h"
+#include "base/text_normalize.h"
 
 namespace {
 
@@ -21,13 +19,6 @@ constexpr HotkeyKey kHotkeys[] = {
     {Hotkey::exit, config::EXIT_KEY, config::EXIT_KEY_NAME, "[HOTKEY] F10 pressed - Exit Program"},
 };
 
-std::string lower(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
-}
-
 }  // namespace
 
 std::string key_name(const platform::KeyEvent& key) {
@@ -40,7 +31,7 @@ std::string key_name(const platform::KeyEvent& key) {
 std::optional<Hotkey> hotkey_of(const platform::KeyEvent& key) {
     const std::string name = key_name(key);
     for (const HotkeyKey& k : kHotkeys)
-        if (lower(name) == lower(k.setting) || name == k.fixed) return k.hotkey;
+        if (ascii_lower(name) == ascii_lower(k.setting) || name == k.fixed) return k.hotkey;
     return std::nullopt;
 }
 

@@ -1,7 +1,8 @@
 #include "base/game_language.h"
 
 #include <algorithm>
-#include <cctype>
+
+#include "base/text_normalize.h"
 
 namespace {
 
@@ -9,13 +10,6 @@ namespace {
 constexpr GameLanguage kLanguages[] = {
 #include "game_languages.inc"
 };
-
-std::string lower(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
-}
 
 }  // namespace
 
@@ -44,14 +38,14 @@ std::string files_codes() {
 }
 
 const GameLanguage* find_game_language_by_game_code(std::string_view game_code) {
-    const std::string code = lower(game_code);
+    const std::string code = ascii_lower(game_code);
     for (const auto& language : kLanguages)
         if (language.game_code == code) return &language;
     return nullptr;
 }
 
 const GameLanguage* find_game_language_by_files_code(std::string_view files_code) {
-    const std::string code = lower(files_code);
+    const std::string code = ascii_lower(files_code);
     // The first with that code: Spanish before its Mexican variant.
     for (const auto& language : kLanguages)
         if (language.files_code == code) return &language;

@@ -1,12 +1,9 @@
 #include "base/game_mode.h"
 
-#include <algorithm>
-#include <cctype>
+#include "base/text_normalize.h"
 
 std::optional<GameMode> parse_game_mode(std::string_view text) {
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string lower = ascii_lower(text);
     if (lower == "regular" || lower == "pvp") return GameMode::regular;
     if (lower == "pve") return GameMode::pve;
     if (lower == "pvp-season" || lower == "pvp_season") return GameMode::pvp_season;

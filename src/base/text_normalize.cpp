@@ -179,6 +179,13 @@ std::string clean_ocr_text(std::string_view text) {
     return out;
 }
 
+std::string ascii_lower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
 std::string unicode_lower(std::string_view text) {
     if (is_ascii(text)) {
         std::string out(text);

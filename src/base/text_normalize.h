@@ -16,6 +16,10 @@ std::string clean_ocr_text(std::string_view text);
 // Unicode lower-casing (full case mapping, root locale).
 std::string unicode_lower(std::string_view text);
 
+// ASCII letters lower-cased, other bytes kept: for codes, keys and setting
+// values, which are compared without ICU.
+std::string ascii_lower(std::string_view text);
+
 // Leading and trailing Unicode whitespace removed.
 std::string_view strip_whitespace(std::string_view text);
 
