@@ -26,7 +26,7 @@
 
 #include "qt_test_main.h"
 #include "ui/about.h"
-#include "ui/gui.h"
+#include "ui/scanner_gui.h"
 
 // Catches the request to show a folder instead of opening a file manager.
 class FolderCatcher : public QObject {

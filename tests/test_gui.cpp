@@ -51,7 +51,7 @@
 #include "files.h"
 #include "qt_test_main.h"
 #include "reading/scan_area.h"
-#include "ui/gui.h"
+#include "ui/scanner_gui.h"
 #include "ui/tally_card.h"
 
 // Read as {mode, levels, threshold, rows} in failure messages.

@@ -16,7 +16,7 @@
 #include "prices/local_price_db.h"
 #include "reading/image_recognition_v5_ocr.h"
 #include "reading/tesseract_ocr.h"
-#include "ui/gui.h"
+#include "ui/scanner_gui.h"
 #include "ui/overlay.h"
 
 int main(int argc, char** argv) {

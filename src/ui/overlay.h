@@ -11,9 +11,9 @@
 #include <QPoint>
 #include <QPointer>
 
-#include "base/config.h"
 #include "base/desktop.h"
 #include "ui/price_chart.h"
+#include "ui/price_rows.h"
 #include "ui/tooltip.h"
 
 class QObject;
@@ -42,19 +42,15 @@ public:
     // never moves it.
     void show_price_history(const PriceHistory& history) override;
 
-    // "1,234,567 ₽": cut toward zero, groups of three.
+    // "1,234,567 ₽": cut toward zero, groups of three (ui/price_rows.h).
     static std::string format_price(double value);
     // Top-left corner for a w x h window at pointer (x, y), kept on the
     // pointer's monitor; desktop pixels throughout.
     static QPoint place_for(int x, int y, int w, int h, const DesktopRect& monitor);
 
-    // Which price rows are shown (constants decide, tests vary them; the
-    // value rows below them are the player's, set_value_rows).
-    struct Sections {
-        bool flea = config::SHOW_FLEA_PRICES;
-        bool avg_24h = config::SHOW_AVG_24H;
-        bool traders = config::SHOW_TRADER_PRICES;
-    };
+    // Which price rows are shown (ui/price_rows.h: constants decide, tests
+    // vary them; the value rows below them are the player's, set_value_rows).
+    using Sections = PriceSections;
     void set_sections(const Sections& sections) { sections_ = sections; }
 
     // For inspection on the UI thread.

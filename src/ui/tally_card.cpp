@@ -10,13 +10,13 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "ui/gui.h"
-#include "ui/overlay.h"
+#include "ui/price_rows.h"
+#include "ui/style.h"
 
 namespace {
 
 QString price_text(long long roubles) {
-    return QString::fromStdString(PriceTooltip::format_price(static_cast<double>(roubles)));
+    return QString::fromStdString(format_price(static_cast<double>(roubles)));
 }
 
 QLabel* label(const QString& text, const QFont& font, const char* colour) {
@@ -37,11 +37,7 @@ QPushButton* small_button(const char* text, const char* name, const QFont& font,
     b->setFlat(true);
     b->setToolTip(tip);
     b->setFixedSize(56, QFontMetrics(font).height() + 6);
-    b->setStyleSheet(QString("QPushButton { background-color: %1; color: %2; border: 1px solid %3; }"
-                             "QPushButton:hover, QPushButton:focus { border-color: %4; }"
-                             "QPushButton:pressed { background-color: %5; }")
-                         .arg(ScannerGUI::bg_card, ScannerGUI::text_primary, ScannerGUI::idle_grey,
-                              ScannerGUI::accent, ScannerGUI::bg_dark));
+    b->setStyleSheet(style::card_button_sheet());
     return b;
 }
 
@@ -52,7 +48,7 @@ TallyCard::TallyCard(const Fonts& fonts, std::function<double()> clock) : tally_
     setFrameShape(QFrame::NoFrame);
     setAutoFillBackground(true);
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(ScannerGUI::bg_card));
+    pal.setColor(QPalette::Window, QColor(style::bg_card));
     setPalette(pal);
 
     auto* box = new QVBoxLayout(this);
@@ -61,7 +57,7 @@ TallyCard::TallyCard(const Fonts& fonts, std::function<double()> clock) : tally_
 
     auto* heading = new QHBoxLayout;
     heading->setSpacing(6);
-    heading->addWidget(label("RAID TALLY", fonts.title, ScannerGUI::text_secondary), 1);
+    heading->addWidget(label("RAID TALLY", fonts.title, style::text_secondary), 1);
     copy_button_ = small_button("COPY", "tally_copy", fonts.bold, "The list on the clipboard, as CSV for a spreadsheet");
     clear_button_ = small_button("CLEAR", "tally_clear", fonts.bold, "Empty the list");
     heading->addWidget(copy_button_);
@@ -93,14 +89,14 @@ TallyCard::TallyCard(const Fonts& fonts, std::function<double()> clock) : tally_
         QString("QTreeWidget { background-color: %1; color: %2; border: none; }"
                 "QHeaderView::section { background-color: %3; color: %4; border: none; padding: 0px 4px; }"
                 "QTreeWidget::item { padding: 0px 0px; }")
-            .arg(ScannerGUI::bg_dark, ScannerGUI::text_primary, ScannerGUI::bg_card, ScannerGUI::text_secondary));
+            .arg(style::bg_dark, style::text_primary, style::bg_card, style::text_secondary));
     const int row = metrics.height() + 2;
     list_->setFixedHeight(metrics.height() + 4 + kRowsShown * row + 2);
     box->addWidget(list_);
 
     auto* bottom = new QHBoxLayout;
-    bottom->addWidget(label("Total:", fonts.text, ScannerGUI::text_secondary), 1);
-    total_ = label("", fonts.bold, ScannerGUI::text_primary);
+    bottom->addWidget(label("Total:", fonts.text, style::text_secondary), 1);
+    total_ = label("", fonts.bold, style::text_primary);
     total_->setObjectName("tally_total");
     total_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     bottom->addWidget(total_);

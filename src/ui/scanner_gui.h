@@ -1,8 +1,8 @@
 #pragma once
 // The control window: status, counters, the game-mode choice, the start/stop
 // and settings buttons, the hotkey legend, and the calibration, settings and
-// update dialogs. Its event loop is the program's UI thread; calls from other
-// threads are queued there in order.
+// update dialogs (each in a file of its own). Its event loop is the program's
+// UI thread; calls from other threads are queued there in order.
 
 #include <atomic>
 #include <string>
@@ -11,12 +11,15 @@
 #include <QPointer>
 
 #include "ui/control_window.h"
+#include "ui/style.h"
 
 class QComboBox;
 class QLabel;
 class QObject;
 class QPushButton;
+class QVBoxLayout;
 class QWidget;
+class StatusDot;
 class TallyCard;
 
 class ScannerGUI : public ControlWindow {
@@ -77,19 +80,23 @@ public:
     static constexpr int kWidth = 400;
     static constexpr int kHeight = 710;
 
-    // Palette.
-    static constexpr const char* bg_dark = "#1e1e1e";
-    static constexpr const char* bg_card = "#2d2d30";
-    static constexpr const char* accent = "#007acc";
-    static constexpr const char* accent_hover = "#005a9e";
-    static constexpr const char* text_primary = "#ffffff";
-    static constexpr const char* text_secondary = "#cccccc";
-    static constexpr const char* success = "#4ec9b0";
-    static constexpr const char* warning = "#ce9178";
-    static constexpr const char* idle_grey = "#666666";
+    // Palette (ui/style.h, which the dialogs and the tally share).
+    static constexpr const char* bg_dark = style::bg_dark;
+    static constexpr const char* bg_card = style::bg_card;
+    static constexpr const char* accent = style::accent;
+    static constexpr const char* accent_hover = style::accent_hover;
+    static constexpr const char* text_primary = style::text_primary;
+    static constexpr const char* text_secondary = style::text_secondary;
+    static constexpr const char* success = style::success;
+    static constexpr const char* warning = style::warning;
+    static constexpr const char* idle_grey = style::idle_grey;
 
 private:
+    // The layout, top to bottom; the parts with controls keep them.
     void build_layout();
+    void build_status_card(QVBoxLayout* main);
+    void build_controls(QVBoxLayout* main);
+    void build_about_link(QVBoxLayout* main);
     void _show_running(bool running);
     void _update_ocr_scale_internal();
     void _show_game_mode(GameMode mode);
@@ -98,6 +105,7 @@ private:
     void _calibration_steps();
     void _update_steps(const std::string& new_version);
     void set_button_colour(const char* background);
+    // From any thread to the UI thread, in order (ui/ui_thread.h).
     template <class F>
     void queue(F&& work);
 
@@ -111,7 +119,7 @@ private:
     GameMode game_mode_ = GameMode::regular;
     PlayerChoices own_choices_;  // without a controller; its game mode is game_mode_
 
-    QWidget* status_dot_ = nullptr;
+    StatusDot* status_dot_ = nullptr;
     QLabel* status_label_ = nullptr;
     QLabel* items_value_ = nullptr;
     QLabel* last_value_ = nullptr;
