@@ -44,5 +44,5 @@ const GameLanguage* find_game_language(std::string_view code);
 const GameLanguage* find_game_language_by_game_code(std::string_view game_code);
 const GameLanguage* find_game_language_by_files_code(std::string_view files_code);
 
-// "tesseract-ocr-chi-sim" for "chi_sim": the Debian package with that data.
+// The Debian package with that data: "tesseract-ocr-" and the name, "_" as "-".
 std::string tesseract_package(std::string_view data_name);

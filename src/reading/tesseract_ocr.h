@@ -19,7 +19,7 @@ public:
     // ("[INFO] Tesseract found: {path}"), else the system's data. Throws
     // std::runtime_error with the reason when the engine cannot be set up.
     TesseractOCR();
-    // data: Tesseract's data names, "+" joined ("rus+eng", "chi_sim"). Where
+    // data: Tesseract's data names, "+" joined ("rus+eng"). Where
     // one of them is not installed: "[WARNING] Tesseract has no {name} data:
     // install {Debian package}; reading English", and English.
     // by_script, with data "{language}+eng": the language's data alone reads
