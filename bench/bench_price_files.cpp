@@ -15,6 +15,7 @@
 #include <string>
 
 #include "files.h"
+#include "prices/item_uses.h"
 #include "prices/local_price_db.h"
 #include "prices/price_sources.h"
 
@@ -132,6 +133,19 @@ std::unique_ptr<LocalPriceDB> first_list(const FileServer& server, const Scratch
     }
     throw std::runtime_error("first download failed");
 }
+
+// The barters and crafts part of a refresh, on the provider's own pve files:
+// the counts per item and the crafts indexed (target <= 30 ms of CPU).
+void BM_BartersAndCrafts(benchmark::State& state) {
+    const std::string dir = std::string(BRIMLOOK_TEST_DATA) + "/real/pve/";
+    const std::string barters = read_file(dir + "barters"), crafts = read_file(dir + "crafts"),
+                      hideout = read_file(dir + "hideout");
+    for (auto _ : state) {
+        UsesIndex index = item_uses(UsesFiles{barters, crafts, hideout, std::nullopt}, GameMode::pve);
+        benchmark::DoNotOptimize(index.counts.size());
+    }
+}
+BENCHMARK(BM_BartersAndCrafts)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 // Download to swap: the requests, the merge, the indexes, the cache write.
 // The peak is that of one refresh of a store that already holds a list, as

@@ -51,11 +51,12 @@ double cpu_seconds(pid_t pid) {
     return (utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-long peak_rss_kb(pid_t pid) {
+// A memory line of the process's status in kB: "VmRSS:" now, "VmHWM:" its peak.
+long status_kb(pid_t pid, const std::string& key) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/status");
     std::string line;
     while (std::getline(in, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+        if (line.rfind(key, 0) == 0) return std::stol(line.substr(key.size()));
     return -1;
 }
 
@@ -171,6 +172,10 @@ int main() {
     }
     x.tap_key("F9");
     b.wait_for_line("Brimlook started!", 10);
+    // Started and scanning, nothing priced yet: the program at rest.
+    std::this_thread::sleep_for(2s);
+    const long idle_rss = status_kb(b.pid(), "VmRSS:");
+    const long start_peak = status_kb(b.pid(), "VmHWM:");
 
     std::vector<double> latencies;
     std::vector<double> charts;  // from the tooltip mapped to its chart drawn
@@ -239,7 +244,7 @@ int main() {
     const double cpu0 = cpu_seconds(b.pid());
     std::this_thread::sleep_for(20s);
     const double idle_cpu = (cpu_seconds(b.pid()) - cpu0) / 20.0 * 100.0;
-    const long rss = peak_rss_kb(b.pid());
+    const long rss = status_kb(b.pid(), "VmHWM:");
     std::size_t threads = 0;
     for ([[maybe_unused]] const auto& t : fs::directory_iterator("/proc/" + std::to_string(b.pid()) + "/task"))
         ++threads;
@@ -265,7 +270,11 @@ int main() {
         "%.0f) | %.0f ms | <= 300 ms |\n",
         charts.size(), charts_at_first_look, charts_missing, charts.empty() ? -1.0 : charts.back(), median(charts));
     std::printf("| CPU while scanning, pointer still, 20 s | %.2f %% of one core | <= 1 %% |\n", idle_cpu);
-    std::printf("| peak resident memory | %.1f MB | <= 200 MB |\n", static_cast<double>(rss) / 1024.0);
+    std::printf("| resident memory at rest, scanning, nothing priced yet | %.1f MB | <= 120 MB |\n",
+                static_cast<double>(idle_rss) / 1024.0);
+    std::printf("| peak resident memory until then | %.1f MB | |\n", static_cast<double>(start_peak) / 1024.0);
+    std::printf("| peak resident memory, after the prices and their charts | %.1f MB | <= 200 MB |\n",
+                static_cast<double>(rss) / 1024.0);
     std::printf("| threads while scanning | %zu | |\n", threads);
     std::printf("| exit status after F10 | %d | 0 |\n", st ? *st : -1);
     std::error_code ec;
