@@ -32,11 +32,14 @@
 #include "base/config.h"
 #include "qt_test_main.h"
 #include "ui/overlay.h"
+#include "value_row_cases.h"
 
 // Read as #rrggbb in failure messages.
 void PrintTo(const QColor& c, std::ostream* out) { *out << c.name().toStdString(); }
 
 namespace {
+
+using value_row_cases::valued_card;
 
 void drain() {
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents);
@@ -409,109 +412,11 @@ TEST_F(TooltipTest, RoundsArmourBartersAndCraftsShowTheirRows) {
     }
 }
 
-// A graphics card that sells best on the flea, rising, and that two quests
-// (one of them Kappa's) and the hideout ask for.
-PriceInfo valued_card() {
-    PriceInfo info{"Graphics card", "GPU", 310000, 300000, {{"Therapist", 125000}, {"Mechanic", 110000}}};
-    info.value = ItemValue{2, 19500, 280500, Sale{"Flea Market", 280500}, 140250, 2.5};
-    info.needs = ItemNeeds{2, 2, 1, 3, 1};
-    return info;
-}
-
-// The card's rows down to its traders, the flea row as given, then the tail.
-std::vector<std::string> card_rows(const std::string& flea_row, const std::vector<std::string>& tail) {
-    std::vector<std::string> rows{"Graphics card",
-                                  "(GPU)",
-                                  "---",
-                                  flea_row,
-                                  "24h Ø:|310,000 ₽",
-                                  "---",
-                                  "Trader Verkauf:",
-                                  "Therapist|125,000 ₽",
-                                  "Mechanic|110,000 ₽"};
-    rows.insert(rows.end(), tail.begin(), tail.end());
-    return rows;
-}
-
 // The value rows come below every price row, after a separator of their
 // own, each only with something to show and while the player keeps it on;
 // the trend sits on the flea row. Without any, the rows are those of before.
 TEST_F(TooltipTest, ValueRowsBelowThePricesEachOnlyWithSomethingToShow) {
-    const std::string flea = "Flea Market:|300,000 ₽";
-    const std::string per_slot = "Per slot:|140,250 ₽", best = "Best sale:|Flea Market 280,500 ₽",
-                      after_fee = "Flea after fee:|280,500 ₽|fee 19,500 ₽",
-                      needed = "Needed:|Quests 2 (FIR 2) · Hideout 3 (FIR 1) · Kappa";
-    const auto with = [](auto change) {
-        PriceInfo info = valued_card();
-        change(info);
-        return info;
-    };
-    const auto sale = [](const char* where, long long price, long long net) {
-        return [=](PriceInfo& i) {
-            i.value->best_sale = Sale{where, price};
-            i.value->flea_net = net;
-        };
-    };
-    const auto trend = [](std::optional<double> t) { return [=](PriceInfo& i) { i.value->trend_48h = t; }; };
-    const auto needs = [](std::optional<ItemNeeds> n) { return [=](PriceInfo& i) { i.needs = n; }; };
-    const ValueRows all;
-    const auto without = [](bool ValueRows::*row) {
-        ValueRows rows;
-        rows.*row = false;
-        return rows;
-    };
-    const struct {
-        const char* what;
-        PriceInfo info;
-        ValueRows shown;
-        std::vector<std::string> rows;
-    } cases[] = {
-        {"everything", valued_card(), all, card_rows(flea + "|▲ 2.5%", {"---", per_slot, best, after_fee, needed})},
-        {"a trader best, the flea net at 90 % of it", with(sale("Therapist", 10000, 9000)), all,
-         card_rows(flea + "|▲ 2.5%", {"---", per_slot, "Best sale:|Therapist 10,000 ₽",
-                                      "Flea after fee:|9,000 ₽|fee 19,500 ₽", needed})},
-        {"a trader best, the flea net a rouble short of 90 %", with(sale("Therapist", 10000, 8999)), all,
-         card_rows(flea + "|▲ 2.5%", {"---", per_slot, "Best sale:|Therapist 10,000 ₽", needed})},
-        {"the flea at a loss", with(sale("Therapist", 10000, -50)), all,
-         card_rows(flea + "|▲ 2.5%", {"---", per_slot, "Best sale:|Therapist 10,000 ₽", needed})},
-        {"falling", with(trend(-13.27)), all, card_rows(flea + "|▼ 13.3%", {"---", per_slot, best, after_fee, needed})},
-        {"flat", with(trend(0.0)), all, card_rows(flea, {"---", per_slot, best, after_fee, needed})},
-        {"flat to one decimal", with(trend(-0.04)), all, card_rows(flea, {"---", per_slot, best, after_fee, needed})},
-        {"no trend", with(trend(std::nullopt)), all, card_rows(flea, {"---", per_slot, best, after_fee, needed})},
-        {"only the hideout, none found in raid", with(needs(ItemNeeds{0, 0, 0, 1, 0})), all,
-         card_rows(flea + "|▲ 2.5%", {"---", per_slot, best, after_fee, "Needed:|Hideout 1"})},
-        {"quests outside Kappa", with(needs(ItemNeeds{3, 0, 0, 0, 0})), all,
-         card_rows(flea + "|▲ 2.5%", {"---", per_slot, best, after_fee, "Needed:|Quests 3"})},
-        {"its own and in a choice", with(needs(ItemNeeds{2, 2, 1, 3, 1, 10})), all,
-         card_rows(flea + "|▲ 2.5%", {"---", per_slot, best, after_fee, std::string(needed) + " · or 10 in a choice"})},
-        {"only in a choice", with(needs(ItemNeeds{0, 0, 0, 0, 0, 3})), all,
-         card_rows(flea + "|▲ 2.5%", {"---", per_slot, best, after_fee, "Needed:|3 in a choice"})},
-        {"nothing needs it", with(needs(ItemNeeds{})), all,
-         card_rows(flea + "|▲ 2.5%", {"---", per_slot, best, after_fee})},
-        {"only a trend: on the flea row, no separator", with([](PriceInfo& i) {
-             i.value = ItemValue{};
-             i.value->trend_48h = 1.0;
-             i.needs.reset();
-         }),
-         all, card_rows(flea + "|▲ 1.0%", {})},
-        {"neither value nor needs", with([](PriceInfo& i) {
-             i.value.reset();
-             i.needs.reset();
-         }),
-         all, card_rows(flea, {})},
-        {"per slot off", valued_card(), without(&ValueRows::per_slot),
-         card_rows(flea + "|▲ 2.5%", {"---", best, after_fee, needed})},
-        {"best sale off", valued_card(), without(&ValueRows::best_sale),
-         card_rows(flea + "|▲ 2.5%", {"---", per_slot, after_fee, needed})},
-        {"flea after fee off", valued_card(), without(&ValueRows::flea_after_fee),
-         card_rows(flea + "|▲ 2.5%", {"---", per_slot, best, needed})},
-        {"trend off", valued_card(), without(&ValueRows::trend),
-         card_rows(flea, {"---", per_slot, best, after_fee, needed})},
-        {"needed off", valued_card(), without(&ValueRows::needed),
-         card_rows(flea + "|▲ 2.5%", {"---", per_slot, best, after_fee})},
-        {"all off", valued_card(), {false, false, false, false, false}, card_rows(flea, {})},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : value_row_cases::cases()) {
         tip.set_value_rows(c.shown);
         show(c.info);
         EXPECT_EQ(rows_of(tip), c.rows) << c.what;
@@ -519,7 +424,7 @@ TEST_F(TooltipTest, ValueRowsBelowThePricesEachOnlyWithSomethingToShow) {
 
     // Without the flea row there is nothing to put a trend on.
     tip.set_sections({false, true, true});
-    tip.set_value_rows(all);
+    tip.set_value_rows(ValueRows{});
     show(valued_card());
     EXPECT_EQ(rows_of(tip).at(3), "24h Ø:|310,000 ₽");
     EXPECT_EQ(tip.frame()->findChild<QLabel*>("trend_mark"), nullptr);
