@@ -32,14 +32,14 @@
 #include "base/config.h"
 #include "qt_test_main.h"
 #include "ui/overlay.h"
-#include "value_row_cases.h"
+#include "price_row_cases.h"
 
 // Read as #rrggbb in failure messages.
 void PrintTo(const QColor& c, std::ostream* out) { *out << c.name().toStdString(); }
 
 namespace {
 
-using value_row_cases::valued_card;
+using price_row_cases::valued_card;
 
 void drain() {
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents);
@@ -184,34 +184,8 @@ protected:
 };
 
 TEST_F(TooltipTest, RowsForEachKindOfPriceInfo) {
-    const PriceInfo five{"Five",
-                         "5",
-                         100,
-                         200,
-                         {{"Prapor", 5}, {"Therapist", 400}, {"Skier", 3}, {"Peacekeeper", 900}, {"Ragman", 1000}}};
-    const struct {
-        const char* what;
-        PriceInfo info;
-        std::vector<std::string> rows;
-    } cases[] = {
-        {"zeros and no traders: name, short name, one separator",
-         {"Salewa first aid kit", "Salewa", 0, 0, {}},
-         {"Salewa first aid kit", "(Salewa)", "---"}},
-        {"null prices count as 0",
-         {"Salewa first aid kit", "Salewa", std::nullopt, std::nullopt, {}},
-         {"Salewa first aid kit", "(Salewa)", "---"}},
-        {"short name equal to the name is left out", {"Scav Vest", "Scav Vest", 0, 0, {}}, {"Scav Vest", "---"}},
-        {"no name at all", {"", "", 0, 0, {}}, {"Unknown Item", "---"}},
-        {"five traders: the first three in list order",
-         five,
-         {"Five", "(5)", "---", "Flea Market:|200 ₽", "24h Ø:|100 ₽", "---", "Trader Verkauf:", "Prapor|5 ₽",
-          "Therapist|400 ₽", "Skier|3 ₽"}},
-        {"a null trader price shows as 0",
-         {"Dollars", "USD", 229, 236, {{"Prapor", std::nullopt}}},
-         {"Dollars", "(USD)", "---", "Flea Market:|236 ₽", "24h Ø:|229 ₽", "---",
-          "Trader Verkauf:", "Prapor|0 ₽"}},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : price_row_cases::names_prices_and_traders()) {
+        tip.set_sections(c.sections);
         show(c.info);
         EXPECT_EQ(rows_of(tip), c.rows) << c.what;
     }
@@ -416,7 +390,7 @@ TEST_F(TooltipTest, RoundsArmourBartersAndCraftsShowTheirRows) {
 // own, each only with something to show and while the player keeps it on;
 // the trend sits on the flea row. Without any, the rows are those of before.
 TEST_F(TooltipTest, ValueRowsBelowThePricesEachOnlyWithSomethingToShow) {
-    for (const auto& c : value_row_cases::cases()) {
+    for (const auto& c : price_row_cases::cases()) {
         tip.set_value_rows(c.shown);
         show(c.info);
         EXPECT_EQ(rows_of(tip), c.rows) << c.what;

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "ui/price_rows.h"
-#include "value_row_cases.h"
+#include "price_row_cases.h"
 
 // Named in failure messages.
 void PrintTo(RowColour c, std::ostream* out) {
@@ -28,8 +28,8 @@ void PrintTo(RowFont f, std::ostream* out) {
 
 namespace {
 
-using value_row_cases::valued_card;
-using value_row_cases::without;
+using price_row_cases::valued_card;
+using price_row_cases::without;
 
 constexpr double kNow = 1786000000;  // seconds since the epoch
 
@@ -73,55 +73,8 @@ std::optional<RowText> part(const std::vector<PriceRow>& rows, std::string_view 
 }  // namespace
 
 TEST(PriceRows, NamesPricesAndTraders) {
-    const PriceInfo five{"Five",
-                         "5",
-                         100,
-                         200,
-                         {{"Prapor", 5}, {"Therapist", 400}, {"Skier", 3}, {"Peacekeeper", 900}, {"Ragman", 1000}}};
-    PriceInfo pve = five;
-    pve.mode = GameMode::pve;
-    const struct {
-        const char* what;
-        PriceInfo info;
-        PriceSections sections;
-        std::vector<std::string> rows;
-    } cases[] = {
-        {"zeros and no traders: name, short name, one separator",
-         {"Salewa first aid kit", "Salewa", 0, 0, {}},
-         {},
-         {"Salewa first aid kit", "(Salewa)", "---"}},
-        {"null prices count as 0",
-         {"Salewa first aid kit", "Salewa", std::nullopt, std::nullopt, {}},
-         {},
-         {"Salewa first aid kit", "(Salewa)", "---"}},
-        {"a price below 0 is no price", {"Odd", "", -5, -5, {}}, {}, {"Odd", "---"}},
-        {"short name equal to the name is left out", {"Scav Vest", "Scav Vest", 0, 0, {}}, {}, {"Scav Vest", "---"}},
-        {"no name at all", {"", "", 0, 0, {}}, {}, {"Unknown Item", "---"}},
-        {"five traders: the first three in list order",
-         five,
-         {},
-         {"Five", "(5)", "---", "Flea Market:|200 ₽", "24h Ø:|100 ₽", "---", "Trader Verkauf:", "Prapor|5 ₽",
-          "Therapist|400 ₽", "Skier|3 ₽"}},
-        {"PvE: the mark beside the name, the rest as PvP's",
-         pve,
-         {},
-         {"Five|PvE", "(5)", "---", "Flea Market:|200 ₽", "24h Ø:|100 ₽", "---", "Trader Verkauf:", "Prapor|5 ₽",
-          "Therapist|400 ₽", "Skier|3 ₽"}},
-        {"a null trader price shows as 0",
-         {"Dollars", "USD", 229, 236, {{"Prapor", std::nullopt}}},
-         {},
-         {"Dollars", "(USD)", "---", "Flea Market:|236 ₽", "24h Ø:|229 ₽", "---",
-          "Trader Verkauf:", "Prapor|0 ₽"}},
-        {"sections off: the name rows and the first separator",
-         {"Secure container Gamma", "Gamma", 4462609, 4406144, {{"Skier", 977895}}},
-         {false, false, false},
-         {"Secure container Gamma", "(Gamma)", "---"}},
-        {"only the traders",
-         {"Secure container Gamma", "Gamma", 4462609, 4406144, {{"Skier", 977895}}},
-         {false, false, true},
-         {"Secure container Gamma", "(Gamma)", "---", "---", "Trader Verkauf:", "Skier|977,895 ₽"}},
-    };
-    for (const auto& c : cases) EXPECT_EQ(texts(c.info, {}, c.sections), c.rows) << c.what;
+    for (const auto& c : price_row_cases::names_prices_and_traders())
+        EXPECT_EQ(texts(c.info, {}, c.sections), c.rows) << c.what;
 }
 
 // Against the list's own time, told from now: none within the hour, the
@@ -165,7 +118,7 @@ TEST(PriceRows, OldPricesSayHowOldBelowTheNames) {
 // own, each only with something to show and while the player keeps it on;
 // the trend sits on the flea row.
 TEST(PriceRows, ValueRowsEachOnlyWithSomethingToShowAndSwitchedOn) {
-    for (const auto& c : value_row_cases::cases()) EXPECT_EQ(texts(c.info, c.shown), c.rows) << c.what;
+    for (const auto& c : price_row_cases::cases()) EXPECT_EQ(texts(c.info, c.shown), c.rows) << c.what;
 
     // Without the flea row there is nothing to put a trend on.
     const std::vector<PriceRow> rows = price_rows(valued_card(), ValueRows{}, {false, true, true}, kNow);

@@ -1,15 +1,71 @@
 #pragma once
-// The price window's value rows for a graphics card, case by case: the same
-// table checks the rows as data and as the window draws them.
+// The price window's rows, case by case: the same tables check the rows as
+// data and as the window draws them.
 
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "base/price_info.h"
+#include "ui/price_rows.h"
 #include "ui/tooltip.h"
 
-namespace value_row_cases {
+namespace price_row_cases {
+
+struct NamedCase {
+    const char* what;
+    PriceInfo info;
+    PriceSections sections;
+    std::vector<std::string> rows;  // one line per row, the labels joined by "|", "---" a separator
+};
+
+// The name rows, the flea and average prices and the first three traders,
+// with the sections the player keeps on.
+inline std::vector<NamedCase> names_prices_and_traders() {
+    const PriceInfo five{"Five",
+                         "5",
+                         100,
+                         200,
+                         {{"Prapor", 5}, {"Therapist", 400}, {"Skier", 3}, {"Peacekeeper", 900}, {"Ragman", 1000}}};
+    PriceInfo pve = five;
+    pve.mode = GameMode::pve;
+    return {
+        {"zeros and no traders: name, short name, one separator",
+         {"Salewa first aid kit", "Salewa", 0, 0, {}},
+         {},
+         {"Salewa first aid kit", "(Salewa)", "---"}},
+        {"null prices count as 0",
+         {"Salewa first aid kit", "Salewa", std::nullopt, std::nullopt, {}},
+         {},
+         {"Salewa first aid kit", "(Salewa)", "---"}},
+        {"a price below 0 is no price", {"Odd", "", -5, -5, {}}, {}, {"Odd", "---"}},
+        {"short name equal to the name is left out", {"Scav Vest", "Scav Vest", 0, 0, {}}, {}, {"Scav Vest", "---"}},
+        {"no name at all", {"", "", 0, 0, {}}, {}, {"Unknown Item", "---"}},
+        {"five traders: the first three in list order",
+         five,
+         {},
+         {"Five", "(5)", "---", "Flea Market:|200 ₽", "24h Ø:|100 ₽", "---", "Trader Verkauf:", "Prapor|5 ₽",
+          "Therapist|400 ₽", "Skier|3 ₽"}},
+        {"PvE: the mark beside the name, the rest as PvP's",
+         pve,
+         {},
+         {"Five|PvE", "(5)", "---", "Flea Market:|200 ₽", "24h Ø:|100 ₽", "---", "Trader Verkauf:", "Prapor|5 ₽",
+          "Therapist|400 ₽", "Skier|3 ₽"}},
+        {"a null trader price shows as 0",
+         {"Dollars", "USD", 229, 236, {{"Prapor", std::nullopt}}},
+         {},
+         {"Dollars", "(USD)", "---", "Flea Market:|236 ₽", "24h Ø:|229 ₽", "---",
+          "Trader Verkauf:", "Prapor|0 ₽"}},
+        {"sections off: the name rows and the first separator",
+         {"Secure container Gamma", "Gamma", 4462609, 4406144, {{"Skier", 977895}}},
+         {false, false, false},
+         {"Secure container Gamma", "(Gamma)", "---"}},
+        {"only the traders",
+         {"Secure container Gamma", "Gamma", 4462609, 4406144, {{"Skier", 977895}}},
+         {false, false, true},
+         {"Secure container Gamma", "(Gamma)", "---", "---", "Trader Verkauf:", "Skier|977,895 ₽"}},
+    };
+}
 
 // A graphics card that sells best on the flea, rising, and that two quests
 // (one of them Kappa's) and the hideout ask for.
@@ -125,4 +181,4 @@ inline std::vector<Case> cases() {
     };
 }
 
-}  // namespace value_row_cases
+}  // namespace price_row_cases
