@@ -114,10 +114,11 @@ TEST_F(Hover, MoveDuringRecognitionStillShowsAndCountsThenHidesAtNextLook) {
     };
     controller->on_mouse_move(400, 300);
     capture_console();
-    run_until(1.6);
+    run_until(1.45);
     const std::string out = captured_console();
 
     ASSERT_EQ(recognizer().calls.size(), 1u);
+    const double moved = recognizer().calls[0].at + 0.1;
     const double returned = recognizer().calls[0].at + 0.3;
     const auto calls = d.tooltip->snapshot();
     size_t show = 0;
@@ -131,6 +132,12 @@ TEST_F(Hover, MoveDuringRecognitionStillShowsAndCountsThenHidesAtNextLook) {
     EXPECT_NEAR(calls[show + 1].at - returned, 0.05, 1e-9);
     EXPECT_EQ(gui.stats, std::vector<std::string>{"Salewa first aid kit"});
     EXPECT_EQ(occurrences(out, "✓ Salewa first aid kit\n"), 1);
+
+    // The rest at the new place began with its move, while the read went on.
+    run_until(1.6);
+    ASSERT_EQ(recognizer().calls.size(), 2u);
+    EXPECT_EQ(recognizer().calls[1].x, 900);
+    EXPECT_NEAR(recognizer().calls[1].at, moved + 0.7, 1e-3);
 }
 
 TEST_F(Hover, OnePixelMoveHidesShownPriceAndStartsNewRest) {

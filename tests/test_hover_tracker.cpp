@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -34,6 +35,7 @@ struct Sample {
     bool moved;  // a movement was reported since the previous sample
     HoverStep step;
     bool shown = false;  // the recognized item was found and shown
+    std::optional<double> moved_at{};  // when it was reported; none: at the sample
 };
 
 struct Case {
@@ -88,12 +90,55 @@ const std::vector<Case> kCases = {
       {1.5, 406, 300, false, wait},
       {2.0, 406, 300, false, recognize(406, 300)},
       {2.5, 406, 300, false, wait}}},
+    {"a rest is timed from its reported movement, and its end is a look of its own",
+     {{0.1, 400, 300, true, hide, false, 0.02},
+      {0.7, 400, 300, false, wait},
+      {0.72, 400, 300, false, recognize(400, 300)},
+      {0.75, 400, 300, false, wait}}},
+    {"a move reported just before the rest's end waits for the next look, and starts the rest from itself",
+     {{0.0, 400, 300, true, hide},
+      {0.65, 400, 300, false, wait},
+      {0.7, 400, 300, true, wait, false, 0.69},
+      {0.76, 400, 300, false, hide},
+      {1.385, 400, 300, false, wait},
+      {1.39, 400, 300, false, recognize(400, 300)}}},
     {"the pointer's place before any movement is reported is never read",
      {{0.0, 0, 0, false, wait},
       {0.7, 0, 0, false, wait},
       {10.0, 0, 0, false, wait},
       {10.2, 300, 200, true, hide},
       {11.0, 300, 200, false, recognize(300, 200)}}},
+};
+
+// How long the loop sleeps after each sample: a pass's sleep, shortened to
+// wake at the rest's end, never to nothing.
+struct SleepStep {
+    Sample sample;
+    double sleep_after;
+};
+
+struct SleepCase {
+    const char* name;
+    std::vector<SleepStep> steps;
+};
+
+const std::vector<SleepCase> kSleepCases = {
+    {"a rest's last pass sleeps until its end, then the passes sleep as usual",
+     {{{0.0, 400, 300, true, hide}, 0.05},
+      {{0.68, 400, 300, false, wait}, 0.02},
+      {{0.6995, 400, 300, false, wait}, HoverTracker::SHORTEST_SLEEP},
+      {{0.7, 400, 300, false, recognize(400, 300)}, 0.05},
+      {{0.8, 400, 300, false, wait}, 0.05}}},
+    {"a move seen between looks puts off the rest's end to the next look",
+     {{{0.0, 400, 300, true, hide}, 0.05},
+      {{0.65, 400, 300, false, wait}, 0.05},
+      {{0.68, 400, 300, true, wait}, 0.05},
+      {{0.76, 400, 300, false, hide}, 0.05}}},
+    {"at the origin the rest's end passes unread, and the sleeps stay whole",
+     {{{0.0, 0, 0, false, wait}, 0.05},
+      {{0.7, 0, 0, false, wait}, 0.05},
+      {{0.75, 0, 0, false, wait}, 0.05},
+      {{0.9, 0, 0, false, wait}, 0.05}}},
 };
 
 }  // namespace
@@ -104,9 +149,23 @@ TEST(HoverTracker, SamplesGiveTheLoopsSteps) {
         HoverTracker tracker;
         for (size_t i = 0; i < c.samples.size(); ++i) {
             const Sample& s = c.samples[i];
-            EXPECT_EQ(tracker.next(s.x, s.y, s.moved, s.now), s.step)
+            const std::optional<double> moved_at = s.moved ? s.moved_at.value_or(s.now) : std::optional<double>{};
+            EXPECT_EQ(tracker.next(s.x, s.y, moved_at, s.now), s.step)
                 << "sample " << i << " at " << s.now << " s, (" << s.x << ", " << s.y << ")";
             if (s.shown) tracker.item_shown();
+        }
+    }
+}
+
+TEST(HoverTracker, SleepsEndAtTheRestsEnd) {
+    for (const SleepCase& c : kSleepCases) {
+        SCOPED_TRACE(c.name);
+        HoverTracker tracker;
+        for (const SleepStep& step : c.steps) {
+            const Sample& s = step.sample;
+            const std::optional<double> moved_at = s.moved ? std::optional<double>(s.now) : std::nullopt;
+            EXPECT_EQ(tracker.next(s.x, s.y, moved_at, s.now), s.step) << "at " << s.now << " s";
+            EXPECT_NEAR(tracker.sleep_after(s.now), step.sleep_after, 1e-9) << "at " << s.now << " s";
         }
     }
 }

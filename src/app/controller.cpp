@@ -192,10 +192,12 @@ void Brimlook::start_listeners() {
 }
 
 void Brimlook::on_mouse_move(int x, int y) {
+    const double now = parts.clock->now();
     std::lock_guard<std::mutex> guard(lock);
     mouse_x = x;
     mouse_y = y;
     mouse_moved = true;
+    mouse_moved_at = now;
     pointer_known = true;
 }
 
@@ -503,15 +505,15 @@ void Brimlook::_hover_pass(const char*& stage) {
     stage = "reading the clock";
     const double now = clock.now();
     int x, y;
-    bool moved;
+    std::optional<double> moved_at;
     {
         std::lock_guard<std::mutex> guard(lock);
         x = mouse_x;
         y = mouse_y;
-        moved = mouse_moved;
+        if (mouse_moved) moved_at = mouse_moved_at;
         mouse_moved = false;
     }
-    const HoverStep step = hover.next(x, y, moved, now);
+    const HoverStep step = hover.next(x, y, moved_at, now);
     switch (step.action) {
         case HoverStep::Action::wait:
             break;
@@ -528,7 +530,7 @@ void Brimlook::_hover_pass(const char*& stage) {
             break;
     }
     stage = "sleeping";
-    clock.sleep_for(0.05);
+    clock.sleep_for(hover.sleep_after(clock.now()));
 }
 
 void Brimlook::_show_item_at(int x, int y, const char*& stage) {

@@ -132,6 +132,7 @@ private:
     int mouse_x = 0;
     int mouse_y = 0;
     bool mouse_moved = false;
+    double mouse_moved_at = 0;  // the hover clock's reading at the latest report
     bool pointer_known = false;  // some movement was reported
     std::optional<std::pair<int, int>> calibration_pointer;  // where the pointer was at the last F8
 
