@@ -36,6 +36,11 @@ struct Sample {
     HoverStep step;
     bool shown = false;  // the recognized item was found and shown
     std::optional<double> moved_at{};  // when it was reported; none: at the sample
+
+    // What the loop hands the tracker for this sample.
+    std::optional<double> reported_move() const {
+        return moved ? std::optional<double>(moved_at.value_or(now)) : std::nullopt;
+    }
 };
 
 struct Case {
@@ -149,8 +154,7 @@ TEST(HoverTracker, SamplesGiveTheLoopsSteps) {
         HoverTracker tracker;
         for (size_t i = 0; i < c.samples.size(); ++i) {
             const Sample& s = c.samples[i];
-            const std::optional<double> moved_at = s.moved ? s.moved_at.value_or(s.now) : std::optional<double>{};
-            EXPECT_EQ(tracker.next(s.x, s.y, moved_at, s.now), s.step)
+            EXPECT_EQ(tracker.next(s.x, s.y, s.reported_move(), s.now), s.step)
                 << "sample " << i << " at " << s.now << " s, (" << s.x << ", " << s.y << ")";
             if (s.shown) tracker.item_shown();
         }
@@ -163,8 +167,7 @@ TEST(HoverTracker, SleepsEndAtTheRestsEnd) {
         HoverTracker tracker;
         for (const SleepStep& step : c.steps) {
             const Sample& s = step.sample;
-            const std::optional<double> moved_at = s.moved ? std::optional<double>(s.now) : std::nullopt;
-            EXPECT_EQ(tracker.next(s.x, s.y, moved_at, s.now), s.step) << "at " << s.now << " s";
+            EXPECT_EQ(tracker.next(s.x, s.y, s.reported_move(), s.now), s.step) << "at " << s.now << " s";
             EXPECT_NEAR(tracker.sleep_after(s.now), step.sleep_after, 1e-9) << "at " << s.now << " s";
         }
     }
